@@ -1,0 +1,74 @@
+// The library's token model: a token stream flattened into one array.
+//
+// A group's entry is followed by its `len` inner entries, so the group's
+// content is [i + 1, i + 1 + len) and the next tree starts at i + 1 + len.
+// A cursor over such an array is a single index; skipping a group is O(1).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+// Spans are indices into a table that the host side keeps (the Rust bridge,
+// or a tool's source map). Index 0 is always the call site.
+using SpanId = std::uint32_t;
+inline constexpr SpanId kCallSite = 0;
+
+// Marks a token that is not an untouched copy of an input token.
+inline constexpr std::uint32_t kNoOrigin = 0xffffffffu;
+
+enum class TokKind : std::uint8_t { Ident, Punct, Literal, Group };
+enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+struct Token {
+  TokKind kind = TokKind::Ident;
+  Delim delim = Delim::None;          // Group
+  Spacing spacing = Spacing::Alone;   // Punct
+  char ch = 0;                        // Punct
+  std::uint32_t len = 0;              // Group: flat entries inside
+  SpanId span = kCallSite;            // Group: the whole group
+  SpanId span_open = kCallSite;       // Group
+  SpanId span_close = kCallSite;      // Group
+  // Flat index of the input entry this token (and, for a group, its whole
+  // content) is a verbatim copy of. Lets the bridge splice the host's own
+  // tree back, keeping spans that the host cannot rebuild.
+  std::uint32_t origin = kNoOrigin;
+  std::string_view text;              // Ident (with "r#" when raw), Literal
+
+  bool is_ident() const { return kind == TokKind::Ident; }
+  bool is_punct() const { return kind == TokKind::Punct; }
+  bool is_literal() const { return kind == TokKind::Literal; }
+  bool is_group() const { return kind == TokKind::Group; }
+  bool is_ident(std::string_view t) const { return kind == TokKind::Ident && text == t; }
+  bool is_punct(char c) const { return kind == TokKind::Punct && ch == c; }
+  bool is_group(Delim d) const { return kind == TokKind::Group && delim == d; }
+  // Index just past this tree, given its own index.
+  std::uint32_t next(std::uint32_t self) const {
+    return self + 1 + (kind == TokKind::Group ? len : 0);
+  }
+};
+
+using TokenVec = std::vector<Token>;
+using TokenSpan = std::span<const Token>;
+
+// Number of trees (not flat entries) at the top level of `toks`.
+std::size_t count_trees(TokenSpan toks);
+
+// Index of the last top-level tree in `toks`; toks must not be empty.
+std::uint32_t last_tree(TokenSpan toks);
+
+// Copies toks into out verbatim, fixing nothing: group lengths are relative,
+// so a range of whole trees stays valid anywhere.
+void append_tokens(TokenVec& out, TokenSpan toks);
+
+// Readable token text: trees separated by one space, except that a joint
+// punctuation character is followed directly by the next one.
+// `(` `)` etc. are printed for groups; an invisible group prints its
+// content between "⟦" and "⟧" only when `mark_invisible` is set.
+std::string to_string(TokenSpan toks, bool mark_invisible = false);
+
+}  // namespace zv

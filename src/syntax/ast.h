@@ -1,0 +1,66 @@
+// Parsed syntax. A node keeps the token range it came from, so printing it
+// back is copying those tokens with their own spans; the few facts that the
+// macros ask about are fields.
+#pragma once
+
+#include <cstdint>
+
+#include "core/token.h"
+
+namespace zv::syntax {
+
+inline constexpr std::uint32_t kNone = 0xffffffffu;
+
+// Flat token indices [begin, end) in the stream that was parsed.
+struct Range {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  bool empty() const { return begin == end; }
+  std::uint32_t size() const { return end - begin; }
+};
+
+inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
+
+struct Expr {
+  Range range;
+  // A path expression in any form (`a`, `a::b`, `<T as U>::f`, `Vec::<u8>::new`).
+  bool is_path = false;
+  // A path of exactly one identifier segment with no attribute, no leading
+  // `::`, no generic arguments: `fut`.
+  bool is_single_ident = false;
+  // A brace-delimited block expression, also with outer attributes or a
+  // label; not `unsafe`/`async`/`const` blocks nor `if`/`match`/loops.
+  bool is_block = false;
+};
+
+struct Pat {
+  Range range;
+};
+
+struct Stmt {
+  Range range;  // the statement as it prints, its `;` included
+};
+
+struct FnItem {
+  Range outer_attrs;                  // every outer attribute, in source order
+  Range vis;                          // empty when private
+  Range sig;                          // qualifiers through the where clause
+  std::uint32_t async_index = kNone;  // the `async` qualifier inside sig, if any
+  std::uint32_t fn_index = kNone;     // the `fn` keyword
+  std::uint32_t body = kNone;         // the body's brace group
+  Range inner_attrs;                  // at the top of the body
+  Range stmts;                        // every statement after the inner attributes
+  Range last_stmt;                    // empty when the body has no statement
+};
+
+struct EnumItem {
+  Range outer_attrs;
+  Range vis;
+  std::uint32_t enum_index = kNone;  // `enum`
+  std::uint32_t name = kNone;
+  Range generics;                     // `<…>` with its angle brackets; may be empty
+  Range where_clause;                 // may be empty
+  std::uint32_t body = kNone;         // the brace group of the variants
+};
+
+}  // namespace zv::syntax

@@ -1,0 +1,144 @@
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::testing {
+
+Source::Source(std::string t) : text(std::move(t)) {
+  LexResult r = lex(text, arena, map);
+  if (r.error) ADD_FAILURE() << "lex error: " << r.error->message << " at " << r.error->offset;
+  tokens = std::move(r.tokens);
+}
+
+std::string Source::covered(SpanId span) const {
+  if (span == kCallSite) return "<call>";
+  if (span >= map.ranges.size()) return "<bad span>";
+  SourceRange r = map.ranges[span];
+  return text.substr(r.lo, r.hi - r.lo);
+}
+
+std::string text(TokenSpan toks) { return to_string(toks); }
+
+std::string spans(TokenSpan toks, const Source& src) {
+  std::string out;
+  for (const Token& t : toks) {
+    if (!out.empty()) out += ' ';
+    switch (t.kind) {
+      case TokKind::Ident:
+      case TokKind::Literal:
+        out += t.text;
+        break;
+      case TokKind::Punct:
+        out += t.ch;
+        break;
+      case TokKind::Group:
+        out += t.delim == Delim::Paren     ? "()"
+               : t.delim == Delim::Brace   ? "{}"
+               : t.delim == Delim::Bracket ? "[]"
+                                           : "⟦⟧";
+        break;
+    }
+    out += '@';
+    out += src.covered(t.span);
+  }
+  return out;
+}
+
+TokenVec expand(MacroId id, Source& src, Arena& arena) {
+  std::vector<TokenVec> inputs{src.tokens};
+  return zv::expand(id, inputs, arena);
+}
+
+TokenVec expand_attr(Source& args, Source& item, Arena& arena) {
+  // One span table serves both streams on the host side; here each source
+  // keeps its own, so spans of the item are read through `item`.
+  std::vector<TokenVec> inputs{args.tokens, item.tokens};
+  return zv::expand(MacroId::Test, inputs, arena);
+}
+
+std::string unquote(std::string_view lit) {
+  std::string out;
+  if (lit.size() < 2 || lit.front() != '"' || lit.back() != '"') return std::string(lit);
+  lit = lit.substr(1, lit.size() - 2);
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    char c = lit[i];
+    if (c != '\\' || i + 1 >= lit.size()) {
+      out += c;
+      continue;
+    }
+    char e = lit[++i];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '0': out += '\0'; break;
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case '\'': out += '\''; break;
+      case 'x': {
+        out += static_cast<char>(std::stoi(std::string(lit.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+        break;
+      }
+      case 'u': {
+        std::size_t close = lit.find('}', i);
+        unsigned cp = std::stoul(std::string(lit.substr(i + 2, close - i - 2)), nullptr, 16);
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i = close;
+        break;
+      }
+      case '\n': {
+        // Line continuation: skip the following whitespace.
+        while (i + 1 < lit.size() && (lit[i + 1] == ' ' || lit[i + 1] == '\n' || lit[i + 1] == '\t' || lit[i + 1] == '\r')) ++i;
+        break;
+      }
+      default: out += e; break;
+    }
+  }
+  return out;
+}
+
+std::vector<Diag> compile_errors(TokenSpan out, const Source& src) {
+  std::vector<Diag> diags;
+  std::size_t i = 0;
+  auto punct = [&](char c) { return i < out.size() && out[i].is_punct(c); };
+  while (i < out.size()) {
+    if (i + 9 > out.size()) return {};
+    const Token& first = out[i];
+    if (!punct(':')) return {};
+    ++i;
+    if (!punct(':')) return {};
+    ++i;
+    if (!out[i].is_ident("core")) return {};
+    ++i;
+    if (!punct(':')) return {};
+    ++i;
+    if (!punct(':')) return {};
+    ++i;
+    if (!out[i].is_ident("compile_error")) return {};
+    ++i;
+    if (!punct('!')) return {};
+    ++i;
+    const Token& group = out[i];
+    if (!group.is_group(Delim::Brace) || group.len != 1 || !out[i + 1].is_literal()) return {};
+    diags.push_back({unquote(out[i + 1].text), src.covered(first.span), src.covered(group.span)});
+    i += 2;
+  }
+  return diags;
+}
+
+}  // namespace zv::testing

@@ -1,0 +1,58 @@
+// Helpers shared by the C++ tests: lex source text as rustc would hand it to
+// a macro, run a macro, and read back token text, spans and compile errors.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/arena.h"
+#include "core/expansions.h"
+#include "core/lexer.h"
+#include "core/token.h"
+
+namespace zv::testing {
+
+// Source text lexed into tokens. Span 0, the call site, covers the whole
+// text. Not movable: tokens point into the text and the arena.
+struct Source {
+  explicit Source(std::string text);  // a lex error fails the current test
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  // The source text that a span covers; "<call>" for the call site.
+  std::string covered(SpanId span) const;
+
+  std::string text;
+  Arena arena;
+  SourceMap map;
+  TokenVec tokens;
+};
+
+// Token text (zv::to_string).
+std::string text(TokenSpan toks);
+
+// Every flat entry as "token@covered" (groups as their delimiter pair, e.g.
+// "()@(a, b)"), joined by single spaces: one string that shows each span.
+std::string spans(TokenSpan toks, const Source& src);
+
+// Runs a macro over `src` (its whole token stream is the input).
+TokenVec expand(MacroId id, Source& src, Arena& arena);
+// The attribute macro: arguments and item as two sources.
+TokenVec expand_attr(Source& args, Source& item, Arena& arena);
+
+struct Diag {
+  std::string message;
+  std::string start;  // source text covered by the start span
+  std::string end;    // … by the end span
+  bool operator==(const Diag&) const = default;
+};
+
+// When `out` is nothing but `::core::compile_error!{"…"}` sequences, their
+// messages with the text their spans cover; otherwise empty.
+std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
+
+// The value of a Rust string literal's source text (escapes resolved).
+std::string unquote(std::string_view literal);
+
+}  // namespace zv::testing
