@@ -1,16 +1,103 @@
 #include "core/arena.h"
+#include "core/builder.h"
 #include "core/error.h"
 #include "core/expansions.h"
+#include "select/grammar.h"
+#include "select/pieces.h"
+#include "select/select.h"
+#include "syntax/parser.h"
 
 namespace zv::select {
 
-static TokenVec not_yet(const char* what, Arena& arena) {
+namespace {
+
+// The source text of the exhausted-select message: 104 characters, with a
+// line continuation, exactly as lexing it would give the literal.
+constexpr std::string_view kPanicMessage =
+    "\"all futures in select! were completed, \\\n"
+    "                    but no `complete =>` handler was provided\"";
+static_assert(kPanicMessage.size() == 104);
+
+void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Arena& arena) {
+  TokenVec name_tok;
+  Builder(name_tok, arena).ident("__PrivResult");
+  const Token& name = name_tok[0];
+  const std::uint32_t n = static_cast<std::uint32_t>(sel.future_exprs.size());
+
+  ResultEnum result_enum = declare_result_enum(name, n, sel.complete_body != nullptr, kCallSite, arena);
+  const TokenVec& variants = result_enum.variant_idents;
+  FutureBindings futures = bind_futures(input, sel.future_exprs, variants, arena);
+  std::vector<TokenVec> closures = make_poll_closures(futures.names, variants, name, arena);
+  std::vector<TokenVec> arms = make_result_arms(input, sel, variants, name, arena);
+  TokenVec complete_arm;
+  if (sel.complete_body) complete_arm = make_complete_arm(input, *sel.complete_body, name, arena);
+
+  Builder b(out, arena);
+  b.open(Delim::Brace);
+  print_result_enum(result_enum, out);
+  b.q("let __select_result =").open(Delim::Brace);
+  for (const TokenVec& s : futures.bindings) b.append(s);
+  b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
+  b.q("let mut __any_polled = false;");
+  for (const TokenVec& c : closures) b.append(c);
+  b.q("let mut __select_arr =").open(Delim::Bracket);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i) b.q(",");
+    b.append(TokenSpan(&variants[i], 1));
+  }
+  b.close().q(";");
+  if (random) b.q("__zorvane_crate::async_await::shuffle(&mut __select_arr);");
+  b.q("for poller in &mut __select_arr {");
+  b.q("let poller: &mut &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
+      "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = poller;");
+  b.q("match poller(__cx) {");
+  b.q("__zorvane_crate::Some(x @ __zorvane_crate::task::Poll::Ready(_)) => return x,");
+  b.q("__zorvane_crate::Some(__zorvane_crate::task::Poll::Pending) => { __any_polled = true; }");
+  b.q("__zorvane_crate::None => {}");
+  b.q("}");
+  b.q("}");
+  b.q("if !__any_polled {");
+  if (sel.complete_body) {
+    b.q("__zorvane_crate::task::Poll::Ready(").append(TokenSpan(&name, 1)).q(":: Complete)");
+  } else {
+    b.q("panic!(").literal(kPanicMessage).q(")");
+  }
+  b.q("} else { __zorvane_crate::task::Poll::Pending }");
+  b.close().q(";");
+  if (sel.default_body) {
+    b.q("__poll_fn(&mut __zorvane_crate::task::Context::from_waker(__zorvane_crate::task::noop_waker_ref()))");
+  } else {
+    b.q("__zorvane_crate::future::poll_fn(__poll_fn).await");
+  }
+  b.close().q(";");
+
+  b.q("match __select_result {");
+  if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {");
+  for (const TokenVec& a : arms) b.append(a);
+  b.append(complete_arm);
+  if (sel.default_body) {
+    b.q("}, _ =>").append(syntax::slice(input, sel.default_body->range));
+  }
+  b.q("}");
+  b.close();
+}
+
+}  // namespace
+
+TokenVec select_inner(TokenSpan input, bool random, Arena& arena) {
+  Select sel;
+  std::optional<Error> err =
+      syntax::parse_top_level(input, arena, [&](syntax::Parser& p) { return parse_select(p, sel); });
   TokenVec out;
-  append_compile_error(Error::at(kCallSite, std::string(what) + " is not implemented yet"), out, arena);
+  if (err) {
+    append_compile_error(*err, out, arena);
+    return out;
+  }
+  lay_out(input, sel, random, out, arena);
   return out;
 }
 
-TokenVec select(TokenSpan, Arena& arena) { return not_yet("`select!`", arena); }
-TokenVec select_biased(TokenSpan, Arena& arena) { return not_yet("`select_biased!`", arena); }
+TokenVec select(TokenSpan input, Arena& arena) { return select_inner(input, true, arena); }
+TokenVec select_biased(TokenSpan input, Arena& arena) { return select_inner(input, false, arena); }
 
 }  // namespace zv::select

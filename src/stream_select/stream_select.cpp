@@ -1,11 +1,90 @@
+// stream_select!: merges two or more streams into one that polls them in a
+// fresh random order on every call.
+#include <vector>
+
 #include "core/arena.h"
+#include "core/builder.h"
 #include "core/error.h"
 #include "core/expansions.h"
+#include "stream_select/names.h"
+#include "syntax/parser.h"
 
 namespace zv::stream_select {
+namespace {
 
-Expanded stream_select(TokenSpan, Arena&) {
-  return {{}, Error::at(kCallSite, "`stream_select!` is not implemented yet")};
+// Comma-separated expressions with an optional trailing comma; may be empty.
+std::optional<Error> parse_streams(TokenSpan input, Arena& arena, std::vector<const syntax::Expr*>& out) {
+  return syntax::parse_top_level(input, arena, [&](syntax::Parser& p) {
+    while (!p.at_end()) {
+      const syntax::Expr* e = p.parse_expr();
+      if (!e) return false;
+      out.push_back(e);
+      if (p.at_end()) break;
+      if (!p.expect_punct(",")) return false;
+    }
+    return true;
+  });
+}
+
+NameList make_names(std::size_t n, Arena& arena) {
+  StreamNames* names = arena.make_array<StreamNames>(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    names[i].tyname = numbered_name(arena, "_", i);
+    names[i].binding = numbered_name(arena, "__", i);
+    names[i].ended = numbered_name(arena, "___", i);
+    names[i].index = i;
+  }
+  return {names, n};
+}
+
+void type_params(Builder& b, NameList names) {
+  for (const StreamNames& s : names) {
+    if (s.index) b.q(",");
+    b.ident(s.tyname);
+  }
+}
+
+}  // namespace
+
+Expanded stream_select(TokenSpan input, Arena& arena) {
+  std::vector<const syntax::Expr*> exprs;
+  if (std::optional<Error> err = parse_streams(input, arena, exprs)) return {{}, std::move(*err)};
+
+  Expanded result;
+  Builder b(result.tokens, arena);
+  // Not an error value: this is the expansion itself, in its own form.
+  if (exprs.size() < 2) {
+    b.q(R"(compile_error!("stream select macro needs at least two arguments."))");
+    return result;
+  }
+
+  NameList names = make_names(exprs.size(), arena);
+  b.q("{ #[derive(Debug)] struct StreamSelect<");
+  type_params(b, names);
+  b.q(">(");
+  for (const StreamNames& s : names) {
+    if (s.index) b.q(",");
+    b.q("Option<").ident(s.tyname).q(">");
+  }
+  b.q("); enum StreamEnum<");
+  type_params(b, names);
+  b.q("> {");
+  for (const StreamNames& s : names) {
+    if (s.index) b.q(",");
+    b.ident(s.tyname).open(Delim::Paren).ident(s.tyname).close();
+  }
+  b.q(", None, }");
+
+  append_stream_enum_impl(b, names);
+  append_stream_select_impl(b, names);
+
+  b.q("StreamSelect(");
+  for (std::size_t i = 0; i < exprs.size(); ++i) {
+    if (i) b.q(",");
+    b.q("Some(").append(syntax::slice(input, exprs[i]->range)).q(")");
+  }
+  b.q(") }");
+  return result;
 }
 
 }  // namespace zv::stream_select

@@ -1,0 +1,140 @@
+//! What rustc reports for `join!` and `try_join!`: malformed input, user
+//! expressions that do not type-check, and the absence of warnings from the
+//! expansions themselves.
+
+use zorvane_uitest::harness::{Compiled, Diagnostic, Snippet};
+
+/// An async function that runs `call` (a full macro invocation) once.
+fn in_async_fn(call: &str) -> String {
+    format!(
+        "#![allow(unused)]\n\
+         use zorvane::future::{{ready, Ready}};\n\
+         fn take(x: u8) -> Ready<u8> {{ ready(x) }}\n\
+         pub async fn f(a: Ready<u8>, b: Ready<u8>, c: Ready<u8>) {{\n    let _ = {};\n}}\n",
+        call
+    )
+}
+
+/// The only error of `out`; fails with everything rustc said otherwise.
+fn only_error(out: &Compiled) -> &Diagnostic {
+    let errors = out.errors();
+    assert_eq!(errors.len(), 1, "expected one error:\n{}", out.rendered());
+    errors[0]
+}
+
+/// The byte offset of `needle` inside the first occurrence of `context`.
+fn offset_in(source: &str, context: &str, needle_at: usize) -> usize {
+    source.find(context).expect("context in source") + needle_at
+}
+
+#[test]
+fn malformed_input_is_reported_at_the_offending_token() {
+    // (input, message, text covered, offset of the covered text in input)
+    let cases: &[(&str, &str, &str, usize)] = &[
+        ("a b", "expected `,`", "b", 2),
+        ("a; b", "expected `,`", ";", 1),
+        ("a (b) c", "expected `,`", "c", 6),
+        (", a", "expected an expression", ",", 0),
+        ("a,, b", "expected an expression", ",", 2),
+        ("a, b, , c", "expected an expression", ",", 6),
+        ("(a b), c", "unexpected token, expected `)`", "b", 3),
+        ("a, v[b c]", "unexpected token, expected `]`", "c", 7),
+    ];
+    for mac in ["zorvane::join!", "zorvane::try_join!"] {
+        for &(input, message, covered, at) in cases {
+            let call = format!("{}({})", mac, input);
+            let source = in_async_fn(&call);
+            let out = Snippet::new(source.clone()).check();
+            let err = only_error(&out);
+            assert_eq!(
+                (err.message.as_str(), err.covered()),
+                (message, Some(covered)),
+                "{}\n{}",
+                call,
+                out.rendered()
+            );
+            let span = err.primary().unwrap();
+            assert_eq!(span.byte_start, offset_in(&source, &call, mac.len() + 1 + at), "{}", call);
+        }
+    }
+}
+
+#[test]
+fn input_ending_inside_an_expression_is_reported_at_the_invocation() {
+    for call in ["zorvane::join!(a +)", "zorvane::try_join!(a, b *)"] {
+        let out = Snippet::new(in_async_fn(call)).check();
+        let err = only_error(&out);
+        assert_eq!(err.message, "unexpected end of input, expected an expression", "{}", call);
+        assert_eq!(err.covered(), Some(call), "{}\n{}", call, out.rendered());
+    }
+}
+
+#[test]
+fn type_errors_in_user_expressions_point_at_the_users_tokens() {
+    let cases: &[(&str, &str, &str)] = &[
+        ("zorvane::join!(a, take(\"no\"))", "mismatched types", "\"no\""),
+        ("zorvane::try_join!(a, take(300u16))", "mismatched types", "300u16"),
+        ("zorvane::join!(a, b, c.missing())", "no method named `missing` found for struct `Ready` in the current scope", "missing"),
+    ];
+    for &(call, message, covered) in cases {
+        let source = in_async_fn(call);
+        let out = Snippet::new(source.clone()).check();
+        let err = only_error(&out);
+        assert_eq!((err.message.as_str(), err.covered()), (message, Some(covered)), "{}\n{}", call, out.rendered());
+        let at = offset_in(&source, call, call.find(covered).unwrap());
+        assert_eq!(err.primary().unwrap().byte_start, at, "{}", call);
+    }
+}
+
+#[test]
+fn a_value_that_is_not_a_future_is_reported_at_it() {
+    let call = "zorvane::join!(a, 5u8)";
+    let out = Snippet::new(in_async_fn(call)).check();
+    let errors = out.errors();
+    assert!(!errors.is_empty(), "{}", out.rendered());
+    for err in errors {
+        assert!(err.message.contains("is not a future"), "{}", out.rendered());
+        assert_eq!(err.covered(), Some("5u8"), "{}", out.rendered());
+    }
+}
+
+// An error made over several token trees covers from the first to the last
+// one once it has crossed the bridge and come back from rustc.
+#[test]
+fn an_error_over_a_token_sequence_covers_first_to_last_token() {
+    let source = "#[zorvane_test::test(alpha, (beta), gamma)]\nasync fn t() {}\n";
+    let out = Snippet::new(source).check();
+    let err = only_error(&out);
+    assert_eq!(err.message, "invalid argument");
+    assert_eq!(err.covered(), Some("alpha, (beta), gamma"), "{}", out.rendered());
+}
+
+// Every shape of both expansions, in a crate that denies nothing but looks
+// at every default lint.
+const EVERY_SHAPE: &str = r#"
+use zorvane::future::{ready, Ready};
+use zorvane::{join, try_join};
+
+pub async fn shapes(a: Ready<u8>, b: Ready<u8>) -> Result<u32, ()> {
+    let () = join!();
+    let (x,) = join!(a);
+    let (y, z) = join!(b, async { 2u8 });
+    let many = join!(
+        ready(0), ready(1), ready(2), ready(3), ready(4), ready(5),
+        ready(6), ready(7), ready(8), ready(9), ready(10),
+    );
+    let () = try_join!().map_err(|()| ())?;
+    let (p,) = try_join!(ready(Ok::<u8, ()>(1)))?;
+    let (q, r) = try_join!(async { Ok::<_, ()>(p) }, ready(Ok(2u16)))?;
+    Ok(u32::from(x) + u32::from(y) + u32::from(z) + many.10 + u32::from(q) + u32::from(r))
+}
+"#;
+
+#[test]
+fn the_expansions_cause_no_warning() {
+    for (tool, out) in [("rustc", Snippet::new(EVERY_SHAPE).check()), ("clippy", Snippet::new(EVERY_SHAPE).clippy())] {
+        out.assert_ok();
+        let warnings: Vec<_> = out.warnings().iter().map(|w| w.rendered.clone().unwrap_or_default()).collect();
+        assert!(warnings.is_empty(), "{} warned:\n{}", tool, warnings.join("\n"));
+    }
+}

@@ -1,0 +1,105 @@
+//! The async test attribute through rustc: test outcomes of `--test` builds
+//! and the attribute's messages.
+
+use zorvane_uitest::harness::{run_tests, Outcome, Snippet};
+
+const TESTS: &str = r#"
+#[zorvane_test::test]
+async fn passes() {
+    assert_eq!(async { 2 }.await, 2);
+}
+
+#[zorvane_test::test]
+async fn fails() {
+    assert_eq!(async { 1 }.await, 2);
+}
+
+#[zorvane_test::test]
+#[ignore]
+async fn ignored() {
+    panic!("an ignored test ran");
+}
+
+#[zorvane_test::test]
+async fn ok_result() -> Result<(), String> {
+    Ok(())
+}
+
+#[zorvane_test::test]
+async fn err_result() -> Result<(), String> {
+    Err("went wrong".to_string())
+}
+
+/// A doc comment on a test.
+#[zorvane_test::test]
+async fn documented() {}
+
+#[zorvane_test::test]
+#[should_panic(expected = "in the body")]
+async fn panics() {
+    panic!("in the body");
+}
+"#;
+
+#[test]
+fn tests_report_their_outcome() {
+    let out = run_tests(TESTS);
+    out.run.compiled.assert_ok();
+    let mut results = out.results.clone();
+    results.sort();
+    let expected = [
+        ("documented", Outcome::Passed),
+        ("err_result", Outcome::Failed),
+        ("fails", Outcome::Failed),
+        ("ignored", Outcome::Ignored),
+        ("ok_result", Outcome::Passed),
+        ("panics - should panic", Outcome::Passed),
+        ("passes", Outcome::Passed),
+    ];
+    let expected: Vec<(String, Outcome)> = expected.iter().map(|&(n, o)| (n.to_string(), o)).collect();
+    assert_eq!(results, expected, "stdout:\n{}", out.run.stdout);
+    assert!(out.run.stdout.contains("went wrong"), "stdout:\n{}", out.run.stdout);
+    // The ignored test really does run when asked to, and then fails.
+    let out = Snippet::new(TESTS).run_arg("--include-ignored").run_tests();
+    assert_eq!(out.outcome("ignored"), Some(Outcome::Failed));
+}
+
+#[test]
+fn the_attribute_causes_no_warning() {
+    let out = run_tests(TESTS);
+    assert!(out.run.compiled.warnings().is_empty(), "rustc:\n{}", out.run.compiled.rendered());
+    // Test functions only exist in a `--test` build.
+    let out = Snippet::new(TESTS).arg("--test").clippy();
+    out.assert_ok();
+    assert!(out.warnings().is_empty(), "clippy:\n{}", out.rendered());
+}
+
+/// Errors of a `--test` build of `source`.
+fn test_build_errors(source: &str) -> Vec<(String, String)> {
+    run_tests(source).run.compiled.error_texts()
+}
+
+#[test]
+fn rejected_items_leave_only_the_error() {
+    let cases = [
+        ("#[zorvane_test::test(a, b)]\nasync fn f() {}\n", "invalid argument", "a, b"),
+        // With arguments the item is not read at all.
+        ("#[zorvane_test::test(a, b)]\nstruct S;\n", "invalid argument", "a, b"),
+        ("#[zorvane_test::test]\nstruct S;\n", "expected `fn`", "struct"),
+        // The item is gone: had it stayed, the second `f` would be a
+        // duplicate definition.
+        (
+            "#[zorvane_test::test]\npub fn f() {}\n\nfn f() {}\n",
+            "Only async functions are supported",
+            "fn",
+        ),
+    ];
+    for (source, message, covered) in cases {
+        assert_eq!(
+            test_build_errors(source),
+            [(message.to_string(), covered.to_string())],
+            "{}",
+            source
+        );
+    }
+}

@@ -1,0 +1,66 @@
+// Feeds lexed input to the parser's top-level entries: an expression list,
+// a function item and a whole file. No crash, and the same result twice.
+#include <cstdint>
+#include <string>
+
+#include "core/arena.h"
+#include "core/lexer.h"
+#include "fuzz_common.h"
+#include "syntax/parser.h"
+
+using namespace zv;
+
+namespace {
+
+bool expr_list(syntax::Parser& p) {
+  while (!p.at_end()) {
+    if (!p.parse_expr()) return false;
+    if (p.at_end()) break;
+    if (!p.expect_punct(",")) return false;
+  }
+  return true;
+}
+
+bool case_list(syntax::Parser& p) {
+  while (!p.at_end()) {
+    if (!p.parse_pat_top() || !p.expect_punct("=") || !p.parse_expr() || !p.expect_punct("=>")) return false;
+    syntax::Expr* body = p.parse_arm_body();
+    if (!body) return false;
+    if (p.at_end()) break;
+    if (body->is_block) {
+      p.eat_punct(",");
+    } else if (!p.expect_punct(",")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class G>
+void twice(TokenSpan toks, G grammar) {
+  Arena a1, a2;
+  auto e1 = syntax::parse_top_level(toks, a1, grammar);
+  auto e2 = syntax::parse_top_level(toks, a2, grammar);
+  fuzz::check(e1.has_value() == e2.has_value(), "parsing is deterministic");
+  if (e1) {
+    fuzz::check(!e1->messages.empty(), "an error has a message");
+    fuzz::check(e1->messages[0].text == e2->messages[0].text && e1->messages[0].start == e2->messages[0].start,
+                "parse errors are deterministic");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  Arena arena;
+  SourceMap map;
+  LexResult l = lex(src, arena, map);
+  if (l.error) return 0;
+  TokenSpan toks = l.tokens;
+  twice(toks, expr_list);
+  twice(toks, case_list);
+  twice(toks, [](syntax::Parser& p) { return p.parse_fn_item() != nullptr; });
+  twice(toks, [](syntax::Parser& p) { return p.parse_file(); });
+  return 0;
+}

@@ -1,0 +1,1 @@
+x = &raw const a; y = |a: u8| -> u8 { a as u8 << 2 }; for i in 0..10 { if let Some(v) = o && v > 1 { break; } } loop { continue } while x < 2 { x += 1 } 'a: { break 'a 1 }

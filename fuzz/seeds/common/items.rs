@@ -1,0 +1,1 @@
+use a::{b, c::*}; struct S<T>(T); enum E { A = 1, B { x: u8 } } impl<T> Tr for S<T> { type X = u8; fn f(&self) -> u8 { match self.0 { 1..=2 => 3, _ if x => { 4 } _ => 5 } } } macro_rules! m { ($e:expr) => { $e } }

@@ -1,0 +1,1 @@
+a, b, f(x, y).await, async { 1 }, S { a: 1 }

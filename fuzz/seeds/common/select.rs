@@ -1,0 +1,1 @@
+a = fut => a + 1, b = make() => b, complete => 0, default => { 1 }

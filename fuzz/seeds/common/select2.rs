@@ -1,0 +1,1 @@
+| Ok(v) | Err(v) = f => v, x = g => if c { x } else { 0 },

@@ -1,0 +1,1 @@
+a, b, c.iter().map(|x| x * 2),

@@ -1,0 +1,324 @@
+//! Carries token streams to the C++ core and back.
+//!
+//! The input goes over as the flat buffer that the core decodes (see
+//! `src/core/codec.h`): spans travel as indices into a table kept here, and
+//! every input tree is kept by its flat index, so that the core can ask for a
+//! user's tree back unchanged ("splice"). That is the only way a group keeps
+//! its own open and close spans: a group built here can have one span only.
+//!
+//! Both directions use explicit stacks: inputs may nest arbitrarily deep.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::str::FromStr;
+
+#[repr(C)]
+struct ZvOutput {
+    data: *mut u8,
+    len: usize,
+    status: i32,
+}
+
+extern "C" {
+    fn zv_expand(macro_id: u32, input: *const u8, input_len: usize) -> ZvOutput;
+    fn zv_free(data: *mut u8, len: usize);
+}
+
+const KIND_IDENT: u8 = 0;
+const KIND_PUNCT: u8 = 1;
+const KIND_LITERAL: u8 = 2;
+const KIND_GROUP: u8 = 3;
+const KIND_SPLICE: u8 = 4;
+
+/// Runs macro `macro_id` (its index in the table) on `streams`: one stream,
+/// or the arguments and the item for the attribute.
+pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
+    let mut input = Input::new();
+    input.u32(count(streams.len()));
+    for stream in streams {
+        input.encode_stream(stream.clone());
+    }
+    // SAFETY: the buffer outlives the call; the core copies what it keeps.
+    let output = Output(unsafe { zv_expand(macro_id, input.buf.as_ptr(), input.buf.len()) });
+    if output.0.status != 0 {
+        let message = String::from_utf8_lossy(output.bytes());
+        if message.is_empty() {
+            panic!("internal error: the macro core failed without a message");
+        }
+        panic!("{}", message);
+    }
+    match decode(output.bytes(), &input.spans, &input.trees) {
+        Some(stream) => stream,
+        None => panic!("internal error: malformed token buffer from the macro core"),
+    }
+}
+
+/// The core's output buffer, released when dropped (also on a panic).
+struct Output(ZvOutput);
+
+impl Output {
+    fn bytes(&self) -> &[u8] {
+        if self.0.data.is_null() {
+            &[]
+        } else {
+            // SAFETY: the core hands out `len` initialised bytes at `data`,
+            // valid until zv_free.
+            unsafe { std::slice::from_raw_parts(self.0.data, self.0.len) }
+        }
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        if !self.0.data.is_null() {
+            // SAFETY: allocated by the core, released once.
+            unsafe { zv_free(self.0.data, self.0.len) }
+        }
+    }
+}
+
+fn count(n: usize) -> u32 {
+    match u32::try_from(n) {
+        Ok(n) => n,
+        Err(_) => panic!("macro input too large: more than {} token trees or spans", u32::MAX),
+    }
+}
+
+/// The encoded input, with the spans and trees its indices refer to.
+struct Input {
+    buf: Vec<u8>,
+    spans: Vec<Span>,
+    trees: Vec<TokenTree>,
+}
+
+/// A group whose content is being written.
+struct Open {
+    iter: proc_macro::token_stream::IntoIter,
+    count_at: usize,
+    first: usize,
+}
+
+impl Input {
+    fn new() -> Input {
+        Input { buf: Vec::new(), spans: vec![Span::call_site()], trees: Vec::new() }
+    }
+
+    fn u8(&mut self, v: u8) {
+        self.buf.push(v);
+    }
+
+    fn u32(&mut self, v: u32) {
+        self.buf.extend_from_slice(&v.to_le_bytes());
+    }
+
+    fn text(&mut self, s: &str) {
+        self.u32(count(s.len()));
+        self.buf.extend_from_slice(s.as_bytes());
+    }
+
+    fn span(&mut self, span: Span) {
+        let id = count(self.spans.len());
+        self.spans.push(span);
+        self.u32(id);
+    }
+
+    fn patch_count(&mut self, at: usize, first: usize) {
+        let n = count(self.trees.len() - first);
+        self.buf[at..at + 4].copy_from_slice(&n.to_le_bytes());
+    }
+
+    fn encode_stream(&mut self, stream: TokenStream) {
+        let count_at = self.buf.len();
+        self.u32(0);
+        let mut stack = vec![Open { iter: stream.into_iter(), count_at, first: self.trees.len() }];
+        while let Some(top) = stack.last_mut() {
+            let tree = match top.iter.next() {
+                Some(tree) => tree,
+                None => {
+                    let done = stack.pop().expect("stack is not empty");
+                    self.patch_count(done.count_at, done.first);
+                    continue;
+                }
+            };
+            match &tree {
+                TokenTree::Ident(ident) => {
+                    self.u8(KIND_IDENT);
+                    self.span(ident.span());
+                    // Display gives `r#name` for a raw identifier.
+                    self.text(&ident.to_string());
+                }
+                TokenTree::Punct(punct) => {
+                    self.u8(KIND_PUNCT);
+                    // Punctuation characters are all ASCII.
+                    self.u8(punct.as_char() as u8);
+                    self.u8(match punct.spacing() {
+                        Spacing::Alone => 0,
+                        Spacing::Joint => 1,
+                    });
+                    self.span(punct.span());
+                }
+                TokenTree::Literal(literal) => {
+                    self.u8(KIND_LITERAL);
+                    self.span(literal.span());
+                    self.text(&literal.to_string());
+                }
+                TokenTree::Group(group) => {
+                    self.u8(KIND_GROUP);
+                    self.u8(match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    });
+                    self.span(group.span());
+                    self.span(group.span_open());
+                    self.span(group.span_close());
+                    let count_at = self.buf.len();
+                    self.u32(0);
+                    let iter = group.stream().into_iter();
+                    stack.push(Open { iter, count_at, first: self.trees.len() + 1 });
+                }
+            }
+            self.trees.push(tree);
+        }
+    }
+}
+
+struct Reader<'a> {
+    buf: &'a [u8],
+    pos: usize,
+}
+
+impl<'a> Reader<'a> {
+    fn u8(&mut self) -> Option<u8> {
+        let v = *self.buf.get(self.pos)?;
+        self.pos += 1;
+        Some(v)
+    }
+
+    fn u32(&mut self) -> Option<u32> {
+        let bytes = self.buf.get(self.pos..self.pos.checked_add(4)?)?;
+        self.pos += 4;
+        Some(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
+    }
+
+    fn text(&mut self) -> Option<&'a str> {
+        let len = self.u32()? as usize;
+        let bytes = self.buf.get(self.pos..self.pos.checked_add(len)?)?;
+        self.pos += len;
+        std::str::from_utf8(bytes).ok()
+    }
+
+    fn span(&mut self, spans: &[Span]) -> Option<Span> {
+        spans.get(self.u32()? as usize).copied()
+    }
+}
+
+/// A stream being rebuilt: the trees so far and the entries still to come.
+struct Frame {
+    trees: Vec<TokenTree>,
+    left: u32,
+    group: Option<(Delimiter, Span)>,
+}
+
+/// Rebuilds the core's output stream; None for a malformed buffer.
+fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream> {
+    let mut r = Reader { buf, pos: 0 };
+    let total = r.u32()?;
+    let mut stack = vec![Frame { trees: Vec::new(), left: total, group: None }];
+    loop {
+        while stack.last()?.left == 0 {
+            let done = stack.pop()?;
+            let stream: TokenStream = done.trees.into_iter().collect();
+            match done.group {
+                None => return if r.pos == buf.len() { Some(stream) } else { None },
+                Some((delimiter, span)) => {
+                    let mut group = Group::new(delimiter, stream);
+                    group.set_span(span);
+                    stack.last_mut()?.trees.push(TokenTree::Group(group));
+                }
+            }
+        }
+        let top = stack.last_mut()?;
+        top.left -= 1;
+        match r.u8()? {
+            KIND_IDENT => {
+                let span = r.span(spans)?;
+                let text = r.text()?;
+                top.trees.push(TokenTree::Ident(ident(text, span)?));
+            }
+            KIND_PUNCT => {
+                let ch = r.u8()?;
+                let spacing = match r.u8()? {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    _ => return None,
+                };
+                let span = r.span(spans)?;
+                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
+                    return None;
+                }
+                let mut punct = Punct::new(ch as char, spacing);
+                punct.set_span(span);
+                top.trees.push(TokenTree::Punct(punct));
+            }
+            KIND_LITERAL => {
+                let span = r.span(spans)?;
+                let text = r.text()?;
+                push_literal(text, span, &mut top.trees)?;
+            }
+            KIND_GROUP => {
+                let delimiter = match r.u8()? {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    3 => Delimiter::None,
+                    _ => return None,
+                };
+                let span = r.span(spans)?;
+                // A group built here has one span; the open and close spans
+                // survive only through a splice.
+                r.span(spans)?;
+                r.span(spans)?;
+                let inside = r.u32()?;
+                if inside > top.left {
+                    return None;
+                }
+                top.left -= inside;
+                stack.push(Frame { trees: Vec::new(), left: inside, group: Some((delimiter, span)) });
+            }
+            KIND_SPLICE => {
+                let tree = trees.get(r.u32()? as usize)?;
+                top.trees.push(tree.clone());
+            }
+            _ => return None,
+        }
+    }
+}
+
+fn ident(text: &str, span: Span) -> Option<Ident> {
+    let (raw, name) = match text.strip_prefix("r#") {
+        Some(name) => (true, name),
+        None => (false, text),
+    };
+    if name.is_empty() {
+        return None;
+    }
+    Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })
+}
+
+fn push_literal(text: &str, span: Span, out: &mut Vec<TokenTree>) -> Option<()> {
+    if let Ok(mut literal) = Literal::from_str(text) {
+        literal.set_span(span);
+        out.push(TokenTree::Literal(literal));
+        return Some(());
+    }
+    // A host that takes no sign in a literal gets `-` and the literal.
+    let rest = text.strip_prefix('-')?;
+    let mut minus = Punct::new('-', Spacing::Alone);
+    minus.set_span(span);
+    let mut literal = Literal::from_str(rest).ok()?;
+    literal.set_span(span);
+    out.push(TokenTree::Punct(minus));
+    out.push(TokenTree::Literal(literal));
+    Some(())
+}

@@ -1,0 +1,44 @@
+// Shared pieces of join! and try_join!: the parsed input and the two
+// binding statements that wrap and pin each future.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/error.h"
+#include "core/token.h"
+#include "syntax/ast.h"
+
+namespace zv {
+class Arena;
+}
+
+namespace zv::join {
+
+// The parsed input of both macros: the future expressions in input order.
+// The nodes live in the call's arena; ranges index the parsed input.
+struct Join {
+  std::vector<const syntax::Expr*> future_exprs;
+};
+
+// The comma-separated list of expressions, a trailing comma allowed, parsed
+// over the whole input. On failure `error` holds the only result.
+struct ParsedJoin {
+  Join join;
+  std::optional<Error> error;
+};
+ParsedJoin parse_join(TokenSpan input, Arena& arena);
+
+struct BoundFutures {
+  // Element i: the two `let` statements of future i.
+  std::vector<TokenVec> bindings;
+  // Element i: the single identifier token `_fut<i>`.
+  TokenVec idents;
+};
+
+// Takes the expressions over; `input` is the stream they were parsed from,
+// `span` the span of every future identifier. Cannot fail.
+BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> future_exprs, SpanId span,
+                          Arena& arena);
+
+}  // namespace zv::join

@@ -1,0 +1,57 @@
+#include <utility>
+
+#include "core/arena.h"
+#include "core/builder.h"
+#include "core/error.h"
+#include "core/expansions.h"
+#include "join/join.h"
+
+namespace zv::join {
+
+namespace {
+
+// Polls one future; on an error output, ends the whole call with it.
+void check(Builder& b, TokenSpan ident) {
+  b.q("if __zorvane_crate::future::Future::poll(").append(ident).q(".as_mut(), __cx).is_pending() {");
+  b.q("__all_done = false;");
+  b.q("} else if").append(ident).q(".as_mut().output_mut().unwrap().is_err() {");
+  b.q("#[allow(unreachable_code)]");
+  b.q("return __zorvane_crate::task::Poll::Ready(__zorvane_crate::Err(").append(ident);
+  b.q(".as_mut().take_output().unwrap().err().unwrap()));");
+  b.q("}");
+}
+
+}  // namespace
+
+TokenVec try_join(TokenSpan input, Arena& arena) {
+  TokenVec out;
+  ParsedJoin parsed = parse_join(input, arena);
+  if (parsed.error) {
+    append_compile_error(*parsed.error, out, arena);
+    return out;
+  }
+  BoundFutures futs = bind_futures(input, std::move(parsed.join.future_exprs), kCallSite, arena);
+
+  Builder b(out, arena);
+  b.open(Delim::Brace);
+  for (const TokenVec& s : futs.bindings) b.append(s);
+  b.q("#[allow(clippy::diverging_sub_expression)]");
+  b.q("__zorvane_crate::future::poll_fn(move |__cx: &mut __zorvane_crate::task::Context<'_>| {");
+  b.q("let mut __all_done = true;");
+  for (std::size_t i = 0; i < futs.idents.size(); ++i) check(b, TokenSpan(&futs.idents[i], 1));
+  b.q("if __all_done {");
+  b.q("__zorvane_crate::task::Poll::Ready(__zorvane_crate::Ok((");
+  for (std::size_t i = 0; i < futs.idents.size(); ++i) {
+    b.q("#[allow(unreachable_code)]").append(TokenSpan(&futs.idents[i], 1));
+    b.q(".as_mut().take_output().unwrap().ok().unwrap(),");
+  }
+  b.q(")))");
+  b.q("} else {");
+  b.q("__zorvane_crate::task::Poll::Pending");
+  b.q("}");
+  b.q("}).await");
+  b.close();
+  return out;
+}
+
+}  // namespace zv::join

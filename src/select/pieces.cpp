@@ -1,0 +1,123 @@
+#include "select/pieces.h"
+
+#include <stdexcept>
+
+#include "core/arena.h"
+#include "core/builder.h"
+#include "syntax/parser.h"
+#include "syntax/print.h"
+
+namespace zv::select {
+
+namespace {
+
+TokenSpan one(const Token& t) { return TokenSpan(&t, 1); }
+
+// Only a plain identifier can be re-bound by `let mut $name` in the poll
+// closure; every other path is moved into a local like any expression.
+bool borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
+  if (!e.is_single_ident) return false;
+  const Token& t = input[e.range.begin];
+  return !(t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate"));
+}
+
+}  // namespace
+
+ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_complete, SpanId span,
+                               Arena& arena) {
+  ResultEnum e;
+  {
+    Builder v(e.variant_idents, arena, span);
+    for (std::uint32_t i = 0; i < count; ++i) v.numbered_ident("_", i);
+  }
+
+  Builder b(e.tokens, arena, kCallSite);
+  b.q("enum").append(one(name)).q("<");
+  for (const Token& v : e.variant_idents) b.append(one(v)).q(",");
+  b.q(">").open(Delim::Brace);
+  for (const Token& v : e.variant_idents) b.append(one(v)).open(Delim::Paren).append(one(v)).close().q(",");
+  if (has_complete) b.q("Complete");
+  b.close();
+
+  syntax::Parser p(e.tokens, arena);
+  e.item = p.parse_enum_item();
+  // The tokens are our own; failing to read them back is a bug, not input.
+  if (!e.item || !p.at_end()) throw std::logic_error("select: generated result enum does not parse");
+  return e;
+}
+
+void print_result_enum(const ResultEnum& e, TokenVec& out) { syntax::print_enum_item(e.tokens, *e.item, out); }
+
+FutureBindings bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
+                            const TokenVec& variant_idents, Arena& arena) {
+  FutureBindings fb;
+  fb.bindings.reserve(future_exprs.size());
+  fb.names.reserve(future_exprs.size());
+  for (std::size_t i = 0; i < future_exprs.size(); ++i) {
+    const syntax::Expr& e = *future_exprs[i];
+    TokenSpan expr = syntax::slice(input, e.range);
+    TokenVec& out = fb.bindings.emplace_back();
+    Builder b(out, arena);
+    if (borrowed_in_place(input, e)) {
+      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(expr).close().q(";");
+      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(expr).close().q(";");
+      fb.names.push_back(expr);
+    } else {
+      b.q("let mut").append(one(variant_idents[i])).q("=").append(expr).q(";");
+      fb.names.push_back(one(variant_idents[i]));
+    }
+  }
+  return fb;
+}
+
+std::vector<TokenVec> make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
+                                         const Token& enum_name, Arena& arena) {
+  std::vector<TokenVec> closures;
+  closures.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TokenSpan name = names[i];
+    TokenSpan variant = one(variant_idents[i]);
+    TokenVec& out = closures.emplace_back();
+    Builder b(out, arena);
+    b.q("let mut").append(variant).q("= |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
+    b.q("let mut").append(name).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(name).q(") };");
+    b.q("if __zorvane_crate::future::FusedFuture::is_terminated(&").append(name).q(") {");
+    b.q("__zorvane_crate::None");
+    b.q("} else {");
+    b.q("__zorvane_crate::Some(__zorvane_crate::future::FutureExt::poll_unpin(&mut").append(name);
+    b.q(", __cx,).map(").append(one(enum_name)).q("::").append(variant).q("))");
+    b.q("}");
+    b.close().q(";");
+    b.q("let").append(variant);
+    b.q(": &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
+        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = &mut")
+        .append(variant)
+        .q(";");
+  }
+  return closures;
+}
+
+std::vector<TokenVec> make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents,
+                                       const Token& enum_name, Arena& arena) {
+  std::vector<TokenVec> arms;
+  arms.reserve(sel.handlers.size());
+  for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
+    auto [pat, body] = sel.handlers[i];
+    TokenVec& out = arms.emplace_back();
+    Builder b(out, arena);
+    b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
+    b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
+    b.q("=>").append(syntax::slice(input, body->range)).q(",");
+  }
+  return arms;
+}
+
+TokenVec make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Arena& arena) {
+  TokenVec out;
+  Builder b(out, arena);
+  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace).append(syntax::slice(input, body.range)).close();
+  b.q(",");
+  return out;
+}
+
+}  // namespace zv::select

@@ -1,0 +1,90 @@
+// Attributes (`#[…]`, `#![…]`, doc comments arrive as `#[doc = "…"]`) and
+// visibility.
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+bool Parser::peek_outer_attr() const {
+  const Token* t = peek();
+  if (!t || !t->is_punct('#')) return false;
+  const Token* g = tok_at(1);
+  return g && g->is_group(Delim::Bracket);
+}
+
+bool Parser::peek_inner_attr() const {
+  const Token* t = peek();
+  if (!t || !t->is_punct('#')) return false;
+  const Token* bang = tok_at(1);
+  const Token* g = tok_at(2);
+  return bang && bang->is_punct('!') && g && g->is_group(Delim::Bracket);
+}
+
+// The content is a path, then any tokens (`= value`, a delimited group);
+// `unsafe(…)` wraps it.
+bool Parser::parse_attr(bool inner) {
+  bump();  // `#`
+  if (inner) bump();  // `!`
+  Scope s = enter_group();
+  if (kw_at(0, "unsafe") && tok_at(1) && tok_at(1)->is_group(Delim::Paren)) {
+    bump();
+    Scope u = enter_group();
+    if (!parse_path(PathStyle::Mod)) return false;
+    skip_to_end();
+    leave_group(u);
+  } else if (!parse_path(PathStyle::Mod)) {
+    return false;
+  }
+  skip_to_end();
+  leave_group(s);
+  return true;
+}
+
+bool Parser::parse_outer_attrs(Range* out) {
+  std::uint32_t begin = pos_;
+  while (!failed() && peek_outer_attr()) {
+    if (!parse_attr(false)) return false;
+  }
+  if (out) *out = {begin, pos_};
+  return !failed();
+}
+
+bool Parser::parse_inner_attrs(Range* out) {
+  std::uint32_t begin = pos_;
+  while (!failed() && peek_inner_attr()) {
+    if (!parse_attr(true)) return false;
+  }
+  if (out) *out = {begin, pos_};
+  return !failed();
+}
+
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, and the
+// old `crate` form. `pub (A, B)` in a tuple field is a type, not a scope.
+bool Parser::parse_visibility(Range* out) {
+  if (failed()) return false;
+  std::uint32_t begin = pos_;
+  if (kw_at(0, "pub")) {
+    bump();
+    const Token* g = peek();
+    if (g && g->is_group(Delim::Paren) && g->len >= 1) {
+      const Token& first = toks_[pos_ + 1];
+      bool scope = (g->len == 1 && (first.is_ident("crate") || first.is_ident("self") ||
+                                    first.is_ident("super"))) ||
+                   first.is_ident("in");
+      if (scope) {
+        Scope s = enter_group();
+        if (eat_keyword("in")) {
+          if (!parse_path(PathStyle::Mod)) return false;
+        } else {
+          bump();
+        }
+        leave_group(s);
+      }
+    }
+  } else if (kw_at(0, "crate") && !op_at(1, "::") && tok_at(1) && tok_at(1)->is_ident()) {
+    bump();
+  }
+  if (out) *out = {begin, pos_};
+  return !failed();
+}
+
+}  // namespace zv::syntax

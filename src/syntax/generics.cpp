@@ -1,0 +1,253 @@
+// Generic parameters and arguments, bounds, `for<…>` binders and where
+// clauses.
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+bool Parser::parse_lifetime() {
+  if (failed()) return false;
+  if (!peek_lifetime()) {
+    fail("expected lifetime");
+    return false;
+  }
+  bump();  // `'`
+  bump();  // its identifier
+  return true;
+}
+
+// `<…>` of a declaration: lifetimes, type and const parameters with their
+// bounds and defaults.
+bool Parser::parse_generic_params() {
+  if (failed()) return false;
+  const Token* t = peek();
+  if (!t || !t->is_punct('<') || op_at(0, "<=")) return true;
+  bump();
+  while (!failed()) {
+    const Token* n = peek();
+    if (n && n->is_punct('>')) break;
+    if (!parse_outer_attrs()) return false;
+    if (peek_lifetime()) {
+      if (!parse_lifetime()) return false;
+      if (op_at(0, ":") && !op_at(0, "::")) {
+        bump();
+        if (!parse_bounds()) return false;
+      }
+    } else if (kw_at(0, "const")) {
+      bump();
+      if (!expect_ident()) return false;
+      if (!expect_punct(":")) return false;
+      if (!parse_type()) return false;
+      if (op_at(0, "=") && !op_at(0, "==")) {
+        bump();
+        if (!parse_const_arg()) return false;
+      }
+    } else {
+      if (!expect_ident()) return false;
+      if (op_at(0, ":") && !op_at(0, "::")) {
+        bump();
+        if (!parse_bounds()) return false;
+      }
+      if (op_at(0, "=") && !op_at(0, "==")) {
+        bump();
+        if (!parse_type()) return false;
+      }
+    }
+    n = peek();
+    if (n && n->is_punct('>')) break;
+    if (!expect_punct(",")) return false;
+  }
+  return expect_gt();
+}
+
+// `<…>` of a path: lifetimes, types, const arguments and associated item
+// constraints.
+bool Parser::parse_generic_args() {
+  if (failed()) return false;
+  if (!peek() || !peek()->is_punct('<')) {
+    expect_punct("<");
+    return false;
+  }
+  bump();
+  while (!failed()) {
+    const Token* n = peek();
+    if (n && n->is_punct('>')) break;
+    if (!parse_generic_arg()) return false;
+    n = peek();
+    if (n && n->is_punct('>')) break;
+    if (!expect_punct(",")) return false;
+  }
+  return expect_gt();
+}
+
+bool Parser::parse_generic_arg() {
+  if (peek_lifetime()) return parse_lifetime();
+  const Token* t = peek();
+  if (!t) return parse_type();  // reports the end of input
+  if (t->is_literal() || t->is_punct('-') || t->is_group(Delim::Brace) || t->is_ident("true") ||
+      t->is_ident("false"))
+    return parse_const_arg();
+  if (t->is_ident() && peek_ident()) {
+    // `Item = T`, `Item: Bound`, `Item<'a> = T`; otherwise a type. The
+    // first segment's arguments are read once either way.
+    bool constraint = (op_at(1, "=") && !op_at(1, "==")) || (op_at(1, ":") && !op_at(1, "::"));
+    if (!constraint && op_at(1, "<") && !op_at(1, "<=")) {
+      if (!enter_depth()) return false;
+      bump();
+      bool ok = parse_generic_args();
+      leave_depth();
+      if (!ok) return false;
+      constraint = (op_at(0, "=") && !op_at(0, "==")) || (op_at(0, ":") && !op_at(0, "::"));
+      if (!constraint) {
+        // A type path whose first segment is read: its other segments,
+        // then bounds of a bare trait object.
+        if (!parse_path_tail(PathStyle::Type)) return false;
+        if (op_at(0, "+") && !op_at(0, "+=")) {
+          bump();
+          return parse_bounds();
+        }
+        return true;
+      }
+    } else if (constraint) {
+      bump();
+    }
+    if (constraint) {
+      if (op_at(0, "=")) {
+        bump();
+        const Token* v = peek();
+        if (v && (v->is_literal() || v->is_punct('-') || v->is_group(Delim::Brace)))
+          return parse_const_arg();
+        return parse_type();
+      }
+      bump();  // `:`
+      return parse_bounds();
+    }
+  }
+  return parse_type();
+}
+
+// A const argument or default: a literal, `-` literal, `true`/`false`, a
+// block, or a plain path (read as a type).
+bool Parser::parse_const_arg() {
+  const Token* t = peek();
+  if (t && t->is_group(Delim::Brace)) return parse_block();
+  if (t && t->is_punct('-')) {
+    bump();
+    t = peek();
+    if (!t || !t->is_literal()) {
+      fail("expected literal");
+      return false;
+    }
+    bump();
+    return true;
+  }
+  if (t && (t->is_literal() || t->is_ident("true") || t->is_ident("false"))) {
+    bump();
+    return true;
+  }
+  return parse_type();
+}
+
+bool Parser::parse_for_binder() {
+  if (!kw_at(0, "for") || !op_at(1, "<")) return true;
+  bump();
+  return parse_generic_params();
+}
+
+bool Parser::peek_bound_start() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (peek_lifetime()) return true;
+  if (t->is_group(Delim::Paren) || t->is_group(Delim::None)) return true;
+  if (t->is_punct('?') || t->is_punct('~')) return true;
+  if (t->is_ident("for") || t->is_ident("use") || t->is_ident("async") || t->is_ident("const"))
+    return true;
+  return peek_path_start() && !t->is_punct('<');
+}
+
+// One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its
+// modifiers (`?`, `~const`, `const`, `async`) and binder.
+bool Parser::parse_bound() {
+  if (failed()) return false;
+  if (peek_lifetime()) return parse_lifetime();
+  if (!enter_depth()) return false;
+  bool ok = true;
+  const Token* t = peek();
+  if (t && t->is_group(Delim::Paren)) {
+    Scope s = enter_group();
+    ok = parse_bound();
+    if (ok) leave_group(s);
+  } else if (t && t->is_group(Delim::None)) {
+    bump();
+  } else if (t && t->is_ident("use") && op_at(1, "<")) {
+    bump();
+    bump();
+    while (ok && !failed()) {
+      const Token* n = peek();
+      if (n && n->is_punct('>')) break;
+      if (peek_lifetime()) {
+        ok = parse_lifetime();
+      } else if (n && n->is_ident("Self")) {
+        bump();
+      } else {
+        ok = expect_ident();
+      }
+      if (!ok) break;
+      n = peek();
+      if (n && n->is_punct('>')) break;
+      ok = expect_punct(",");
+    }
+    ok = ok && expect_gt();
+  } else {
+    if (t && t->is_punct('~')) {
+      bump();
+      ok = expect_keyword("const");
+    } else if (t && t->is_punct('?')) {
+      bump();
+    }
+    if (ok && kw_at(0, "const")) bump();
+    if (ok && kw_at(0, "async") && !op_at(1, "::")) bump();
+    ok = ok && parse_for_binder();
+    if (ok && op_at(0, "?")) bump();  // `for<'a> ?Trait` is never needed, but harmless
+    ok = ok && parse_path(PathStyle::Type);
+  }
+  leave_depth();
+  return ok && !failed();
+}
+
+// `A + 'b + ?Sized + for<'c> F(&'c u8)`; may be empty, may end with `+`.
+bool Parser::parse_bounds() {
+  if (failed()) return false;
+  while (peek_bound_start()) {
+    if (!parse_bound()) return false;
+    if (!op_at(0, "+") || op_at(0, "+=")) break;
+    bump();
+  }
+  return !failed();
+}
+
+bool Parser::parse_where_clause() {
+  if (failed()) return false;
+  if (!kw_at(0, "where")) return true;
+  bump();
+  for (;;) {
+    if (peek_lifetime()) {
+      if (!parse_lifetime()) return false;
+      if (!expect_punct(":")) return false;
+      if (!parse_bounds()) return false;
+    } else if (peek_type_start()) {
+      if (kw_at(0, "for") && op_at(1, "<")) {
+        if (!parse_for_binder()) return false;
+      }
+      if (!parse_type()) return false;
+      if (!expect_punct(":")) return false;
+      if (!parse_bounds()) return false;
+    } else {
+      break;
+    }
+    if (!op_at(0, ",")) break;
+    bump();
+  }
+  return !failed();
+}
+
+}  // namespace zv::syntax

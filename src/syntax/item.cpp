@@ -1,0 +1,304 @@
+// Items: the dispatch on an item's leading keywords, functions, and the
+// public item entries.
+#include "core/arena.h"
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+namespace {
+
+// Keywords that may follow `default` (specialization) or `unsafe`.
+bool starts_qualified_item(const Token* t) {
+  return t && (t->is_ident("fn") || t->is_ident("impl") || t->is_ident("type") || t->is_ident("const") ||
+               t->is_ident("unsafe") || t->is_ident("async") || t->is_ident("extern") ||
+               t->is_ident("pub") || t->is_ident("static"));
+}
+
+}  // namespace
+
+// `const`? `async`? (`unsafe` | `safe`)? (`extern` "abi"?)? `fn`
+bool Parser::peek_fn_start() const {
+  std::uint32_t n = 0;
+  if (kw_at(n, "const")) ++n;
+  if (kw_at(n, "async")) ++n;
+  if (kw_at(n, "unsafe") || kw_at(n, "safe")) ++n;
+  if (kw_at(n, "extern")) {
+    ++n;
+    const Token* abi = tok_at(n);
+    if (abi && abi->is_literal()) ++n;
+  }
+  return kw_at(n, "fn");
+}
+
+bool Parser::peek_item_start() const {
+  const Token* t = peek();
+  if (!t || !t->is_ident()) return false;
+  std::string_view k = t->text;
+  if (k == "pub" || k == "use" || k == "mod" || k == "struct" || k == "enum" || k == "trait" ||
+      k == "type" || k == "impl" || k == "fn" || k == "extern")
+    return true;
+  if (k == "crate") return !op_at(1, "::") && tok_at(1) && tok_at(1)->is_ident();
+  if (k == "static") {
+    // `static || …` and `static move || …` are (coroutine) closures.
+    const Token* n = tok_at(1);
+    return n && n->is_ident() && !n->is_ident("move");
+  }
+  if (k == "const") {
+    // `const { … }` is an inline const block.
+    const Token* n = tok_at(1);
+    return n && n->is_ident();
+  }
+  if (k == "unsafe") {
+    return kw_at(1, "fn") || kw_at(1, "impl") || kw_at(1, "trait") || kw_at(1, "extern") ||
+           kw_at(1, "auto") || kw_at(1, "mod") || kw_at(1, "static");
+  }
+  if (k == "async" || k == "safe") return peek_fn_start() || (k == "safe" && kw_at(1, "static"));
+  if (k == "union" || k == "macro") {
+    const Token* n = tok_at(1);
+    return n && n->is_ident() && !op_at(1, "::");
+  }
+  if (k == "auto") return kw_at(1, "trait");
+  if (k == "default") return starts_qualified_item(tok_at(1)) && !op_at(1, "::");
+  if (k == "macro_rules") return op_at(1, "!") && tok_at(2) && tok_at(2)->is_ident();
+  return false;
+}
+
+bool Parser::parse_item() {
+  if (!parse_outer_attrs()) return false;
+  return parse_item_after_attrs();
+}
+
+bool Parser::parse_item_after_attrs() {
+  if (failed()) return false;
+  if (!enter_depth()) return false;
+  bool ok = parse_visibility() && parse_item_kind();
+  leave_depth();
+  return ok && !failed();
+}
+
+bool Parser::parse_item_kind() {
+  const Token* t = peek();
+  if (!t) {
+    fail("expected item");
+    return false;
+  }
+  if (kw_at(0, "default") && starts_qualified_item(tok_at(1)) && !op_at(1, "::")) {
+    bump();
+    return parse_item_kind();
+  }
+  if (peek_fn_start()) return parse_fn(nullptr);
+  if (kw_at(0, "use")) {
+    bump();
+    if (!parse_use_tree()) return false;
+    return expect_punct(";");
+  }
+  if (kw_at(0, "extern")) {
+    if (kw_at(1, "crate")) {
+      bump();
+      bump();
+      if (!kw_at(0, "self") && !expect_ident()) return false;
+      if (kw_at(0, "self")) bump();
+      if (eat_keyword("as")) {
+        if (kw_at(0, "_")) {
+          bump();
+        } else if (!expect_ident()) {
+          return false;
+        }
+      }
+      return expect_punct(";");
+    }
+    return parse_foreign_mod();
+  }
+  if (kw_at(0, "unsafe")) {
+    if (kw_at(1, "extern")) return parse_foreign_mod();
+    if (kw_at(1, "impl")) return parse_impl();
+    if (kw_at(1, "trait") || kw_at(1, "auto")) return parse_trait();
+    if (kw_at(1, "mod")) {
+      bump();
+      return parse_mod();
+    }
+    if (kw_at(1, "static")) {
+      bump();
+      return parse_const_or_static();
+    }
+  }
+  if (kw_at(0, "safe") && kw_at(1, "static")) {
+    bump();
+    return parse_const_or_static();
+  }
+  if (kw_at(0, "impl")) return parse_impl();
+  if (kw_at(0, "trait") || (kw_at(0, "auto") && kw_at(1, "trait"))) return parse_trait();
+  if (kw_at(0, "const") || kw_at(0, "static")) return parse_const_or_static();
+  if (kw_at(0, "mod")) return parse_mod();
+  if (kw_at(0, "struct") || (kw_at(0, "union") && tok_at(1) && tok_at(1)->is_ident() && !op_at(1, "::")))
+    return parse_struct_or_union();
+  if (kw_at(0, "enum")) return parse_enum(nullptr);
+  if (kw_at(0, "type")) return parse_type_alias();
+  if (kw_at(0, "macro") && tok_at(1) && tok_at(1)->is_ident()) {
+    // Declarative macros 2.0: `macro m($x:expr) { … }` or `macro m { … }`.
+    bump();
+    bump();
+    if (peek_group(Delim::Paren)) bump();
+    if (!peek_group(Delim::Brace)) {
+      fail("expected curly braces");
+      return false;
+    }
+    bump();
+    return true;
+  }
+  if (peek_path_start() && !t->is_punct('<')) return parse_item_macro();
+  fail("expected item");
+  return false;
+}
+
+// `path ! (…);`, `path ! […];`, `path ! {…}`, also `macro_rules! name {…}`.
+bool Parser::parse_item_macro() {
+  if (!parse_path(PathStyle::Mod)) return false;
+  if (!expect_punct("!")) return false;
+  const Token* n = peek();
+  if (n && n->is_ident()) bump();  // `macro_rules! name`
+  n = peek();
+  if (!n || !n->is_group() || n->delim == Delim::None) {
+    fail("expected one of `(`, `[`, or `{`");
+    return false;
+  }
+  bool brace = n->delim == Delim::Brace;
+  bump();
+  if (brace) return true;
+  return expect_punct(";");
+}
+
+// Qualifiers, `fn`, name, generics, parameters, return type, where clause,
+// then a body or `;`.
+bool Parser::parse_fn(FnItem* out) {
+  std::uint32_t sig_begin = pos_;
+  eat_keyword("const");
+  if (kw_at(0, "async")) {
+    if (out) out->async_index = pos_;
+    bump();
+  }
+  if (!eat_keyword("unsafe")) eat_keyword("safe");
+  if (eat_keyword("extern")) {
+    const Token* abi = peek();
+    if (abi && abi->is_literal()) bump();
+  }
+  std::uint32_t fn_index = pos_;
+  if (!expect_keyword("fn")) return false;
+  if (out) out->fn_index = fn_index;
+  if (!expect_ident()) return false;
+  if (!parse_generic_params()) return false;
+  if (!peek_group(Delim::Paren)) {
+    fail("expected parentheses");
+    return false;
+  }
+  if (!parse_fn_params()) return false;
+  if (op_at(0, "->")) {
+    bump();
+    bump();
+    if (!parse_type()) return false;
+  }
+  if (!parse_where_clause()) return false;
+  if (out) out->sig = {sig_begin, pos_};
+  if (!out && op_at(0, ";")) {
+    bump();
+    return true;
+  }
+  if (out && !peek_group(Delim::Brace)) {
+    // A function item handed to a macro needs its body.
+    fail("expected curly braces");
+    return false;
+  }
+  if (!peek_group(Delim::Brace)) {
+    fail("expected `;` or `{`");
+    return false;
+  }
+  if (out) out->body = pos_;
+  Scope s = enter_group();
+  if (!parse_block_contents(out ? &out->inner_attrs : nullptr, out ? &out->stmts : nullptr,
+                            out ? &out->last_stmt : nullptr))
+    return false;
+  leave_group(s);
+  return !failed();
+}
+
+bool Parser::parse_fn_params() {
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_outer_attrs()) return false;
+    if (op_at(0, "...")) {
+      bump();
+      bump();
+      bump();
+    } else if (!parse_self_param()) {
+      if (failed()) return false;
+      if (!parse_pat_single()) return false;
+      if (!expect_punct(":")) return false;
+      if (op_at(0, "...")) {
+        bump();
+        bump();
+        bump();
+      } else if (!parse_type()) {
+        return false;
+      }
+    }
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  return !failed();
+}
+
+// `self`, `mut self`, `&self`, `&'a mut self`, `self: Box<Self>`; false
+// (without an error) when the parameter is not a self parameter.
+bool Parser::parse_self_param() {
+  std::uint32_t n = 0;
+  if (op_at(0, "&")) {
+    n = 1;
+    const Token* q = tok_at(1);
+    if (q && q->is_punct('\'')) n = 3;
+    if (kw_at(n, "mut")) ++n;
+    if (!kw_at(n, "self") || op_at(n + 1, "::")) return false;
+    for (std::uint32_t i = 0; i <= n; ++i) bump();
+    return true;
+  }
+  if (kw_at(0, "mut")) n = 1;
+  if (!kw_at(n, "self") || op_at(n + 1, "::")) return false;
+  for (std::uint32_t i = 0; i <= n; ++i) bump();
+  if (op_at(0, ":") && !op_at(0, "::")) {
+    bump();
+    return parse_type();
+  }
+  return true;
+}
+
+FnItem* Parser::parse_fn_item() {
+  if (failed()) return nullptr;
+  FnItem* f = arena_.make<FnItem>();
+  if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
+  if (!parse_visibility(&f->vis)) return nullptr;
+  if (!parse_fn(f)) return nullptr;
+  return f;
+}
+
+EnumItem* Parser::parse_enum_item() {
+  if (failed()) return nullptr;
+  EnumItem* e = arena_.make<EnumItem>();
+  if (!parse_outer_attrs(&e->outer_attrs)) return nullptr;
+  if (!parse_visibility(&e->vis)) return nullptr;
+  if (!parse_enum(e)) return nullptr;
+  return e;
+}
+
+bool Parser::parse_item_list() {
+  if (!parse_inner_attrs()) return false;
+  while (!at_end()) {
+    if (!parse_item()) return false;
+  }
+  return !failed();
+}
+
+bool Parser::parse_file() {
+  if (failed()) return false;
+  return parse_item_list();
+}
+
+}  // namespace zv::syntax

@@ -1,0 +1,255 @@
+// Items other than functions: structs, unions, enums, traits, impls,
+// modules, `use`, `const`/`static`, type aliases and extern blocks.
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+// `{ a: T, pub b: U }`
+bool Parser::parse_named_fields() {
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_outer_attrs() || !parse_visibility()) return false;
+    if (!expect_ident() || !expect_punct(":") || !parse_type()) return false;
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  return !failed();
+}
+
+// `(T, pub U)`
+bool Parser::parse_tuple_fields() {
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_outer_attrs() || !parse_visibility()) return false;
+    if (!parse_type()) return false;
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  return !failed();
+}
+
+bool Parser::parse_struct_or_union() {
+  bump();  // `struct` or `union`
+  if (!expect_ident() || !parse_generic_params() || !parse_where_clause()) return false;
+  if (peek_group(Delim::Brace)) return parse_named_fields();
+  if (peek_group(Delim::Paren)) {
+    if (!parse_tuple_fields() || !parse_where_clause()) return false;
+  }
+  return expect_punct(";");
+}
+
+bool Parser::parse_enum(EnumItem* out) {
+  std::uint32_t enum_index = pos_;
+  if (!expect_keyword("enum")) return false;
+  std::uint32_t name = pos_;
+  if (!expect_ident()) return false;
+  std::uint32_t g = pos_;
+  if (!parse_generic_params()) return false;
+  std::uint32_t w = pos_;
+  if (!parse_where_clause()) return false;
+  std::uint32_t body = pos_;
+  if (!peek_group(Delim::Brace)) {
+    fail("expected curly braces");
+    return false;
+  }
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_outer_attrs() || !parse_visibility() || !expect_ident()) return false;
+    if (peek_group(Delim::Brace)) {
+      if (!parse_named_fields()) return false;
+    } else if (peek_group(Delim::Paren)) {
+      if (!parse_tuple_fields()) return false;
+    }
+    if (op_at(0, "=") && !op_at(0, "==") && !op_at(0, "=>")) {
+      bump();
+      if (!parse_expr_r(kNoRestriction)) return false;
+    }
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  if (failed()) return false;
+  if (out) {
+    out->enum_index = enum_index;
+    out->name = name;
+    out->generics = {g, w};
+    out->where_clause = {w, body};
+    out->body = body;
+  }
+  return true;
+}
+
+// Items inside `{ … }` of a trait, impl or extern block.
+bool Parser::parse_trait() {
+  eat_keyword("unsafe");
+  eat_keyword("auto");
+  bump();  // `trait`
+  if (!expect_ident() || !parse_generic_params()) return false;
+  if (op_at(0, "=") && !op_at(0, "==")) {
+    // A trait alias: `trait A = B + C where …;`
+    bump();
+    if (!parse_bounds() || !parse_where_clause()) return false;
+    return expect_punct(";");
+  }
+  if (op_at(0, ":") && !op_at(0, "::")) {
+    bump();
+    if (!parse_bounds()) return false;
+  }
+  if (!parse_where_clause()) return false;
+  if (!peek_group(Delim::Brace)) {
+    fail("expected curly braces");
+    return false;
+  }
+  Scope s = enter_group();
+  if (!parse_item_list()) return false;
+  leave_group(s);
+  return !failed();
+}
+
+bool Parser::parse_impl() {
+  eat_keyword("unsafe");
+  bump();  // `impl`
+  // `impl<T>` declares parameters; `impl <T as A>::B {}` would not.
+  if (op_at(0, "<")) {
+    const Token* a = tok_at(1);
+    bool params = a && (a->is_punct('>') || a->is_punct('\'') || a->is_punct('#') || a->is_ident("const"));
+    if (a && a->is_ident() && !params) {
+      const Token* b = tok_at(2);
+      params = b && (b->is_punct('>') || b->is_punct(',') || b->is_punct('=') ||
+                     (b->is_punct(':') && !op_at(2, "::")));
+    }
+    if (params && !parse_generic_params()) return false;
+  }
+  if (kw_at(0, "const") && !op_at(1, "::")) bump();  // `impl const Trait for T`
+  if (op_at(0, "!")) bump();                        // negative impls
+  if (!parse_type()) return false;
+  if (eat_keyword("for") && !parse_type()) return false;
+  if (!parse_where_clause()) return false;
+  if (!peek_group(Delim::Brace)) {
+    fail("expected curly braces");
+    return false;
+  }
+  Scope s = enter_group();
+  if (!parse_item_list()) return false;
+  leave_group(s);
+  return !failed();
+}
+
+bool Parser::parse_mod() {
+  bump();  // `mod`
+  if (!expect_ident()) return false;
+  if (op_at(0, ";")) {
+    bump();
+    return true;
+  }
+  if (!peek_group(Delim::Brace)) {
+    fail("expected `;` or `{`");
+    return false;
+  }
+  Scope s = enter_group();
+  if (!parse_item_list()) return false;
+  leave_group(s);
+  return !failed();
+}
+
+// `a::b`, `a::*`, `a::{b, c::*, self as d}`, `::a`, `a as _`.
+bool Parser::parse_use_tree() {
+  if (failed()) return false;
+  if (!enter_depth()) return false;
+  bool ok = true;
+  if (op_at(0, "::")) {
+    bump();
+    bump();
+  }
+  for (;;) {
+    const Token* t = peek();
+    if (t && t->is_punct('*')) {
+      bump();
+      break;
+    }
+    if (t && t->is_group(Delim::Brace)) {
+      Scope s = enter_group();
+      while (ok && !at_end()) {
+        ok = parse_use_tree() && (at_end() || expect_punct(","));
+      }
+      if (ok) leave_group(s);
+      break;
+    }
+    if (t && (t->is_ident("self") || t->is_ident("super") || t->is_ident("crate") || t->is_ident("Self"))) {
+      bump();
+    } else if (!expect_ident()) {
+      ok = false;
+      break;
+    }
+    if (op_at(0, "::")) {
+      bump();
+      bump();
+      continue;
+    }
+    if (eat_keyword("as")) {
+      if (kw_at(0, "_")) {
+        bump();
+      } else {
+        ok = expect_ident();
+      }
+    }
+    break;
+  }
+  leave_depth();
+  return ok && !failed();
+}
+
+// `const X: T = v;`, `const _: T = v;`, `static mut X: T = v;`, and the
+// forms without a value in traits and extern blocks.
+bool Parser::parse_const_or_static() {
+  if (eat_keyword("static")) {
+    eat_keyword("mut");
+  } else {
+    bump();  // `const`
+  }
+  if (kw_at(0, "_")) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
+  if (!expect_punct(":") || !parse_type()) return false;
+  if (op_at(0, "=") && !op_at(0, "==")) {
+    bump();
+    if (!parse_expr_r(kNoRestriction)) return false;
+  }
+  return expect_punct(";");
+}
+
+// `type A<T>: Bound where … = T where …;`
+bool Parser::parse_type_alias() {
+  bump();  // `type`
+  if (!expect_ident() || !parse_generic_params()) return false;
+  if (op_at(0, ":") && !op_at(0, "::")) {
+    bump();
+    if (!parse_bounds()) return false;
+  }
+  if (!parse_where_clause()) return false;
+  if (op_at(0, "=") && !op_at(0, "==")) {
+    bump();
+    if (!parse_type()) return false;
+  }
+  if (!parse_where_clause()) return false;
+  return expect_punct(";");
+}
+
+// [`unsafe`] `extern` ["abi"] `{ … }`
+bool Parser::parse_foreign_mod() {
+  eat_keyword("unsafe");
+  bump();  // `extern`
+  const Token* abi = peek();
+  if (abi && abi->is_literal()) bump();
+  if (!peek_group(Delim::Brace)) {
+    fail("expected curly braces");
+    return false;
+  }
+  Scope s = enter_group();
+  if (!parse_item_list()) return false;
+  leave_group(s);
+  return !failed();
+}
+
+}  // namespace zv::syntax

@@ -1,0 +1,238 @@
+// Patterns: bindings, paths, tuple structs, structs, tuples, slices,
+// references, literals, ranges, macros, inline `const` blocks, invisible
+// groups, and top-level alternatives.
+#include "core/arena.h"
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+namespace {
+
+bool is_path_keyword(const Token& t) {
+  return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
+}
+
+}  // namespace
+
+Pat* Parser::parse_pat_top() {
+  if (failed()) return nullptr;
+  std::uint32_t begin = pos_;
+  // One `|`, not the `||` of an empty closure nor `|=`.
+  auto peek_vert = [&] { return peek_punct("|") && !op_at(0, "||") && !op_at(0, "|="); };
+  if (peek_vert()) bump();
+  if (!parse_pat_single()) return nullptr;
+  while (peek_vert()) {
+    bump();
+    if (!parse_pat_single()) return nullptr;
+  }
+  Pat* p = arena_.make<Pat>();
+  p->range = {begin, pos_};
+  return p;
+}
+
+bool Parser::can_begin_range_end() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (t->is_literal() || t->is_group(Delim::None)) return true;
+  if (t->is_punct('-')) {
+    const Token* n = tok_at(1);
+    return n && n->is_literal();
+  }
+  if (t->is_ident())
+    return !is_reserved_word(t->text) || is_path_keyword(*t) || t->is_ident("const") ||
+           t->is_ident("true") || t->is_ident("false");
+  return op_at(0, "::") || t->is_punct('<');
+}
+
+bool Parser::pat_range_end() {
+  const Token* t = peek();
+  if (t && t->is_punct('-')) {
+    bump();
+    t = peek();
+    if (!t || !t->is_literal()) {
+      fail("expected a literal");
+      return false;
+    }
+  }
+  if (!t) {
+    fail("expected a pattern range bound");
+    return false;
+  }
+  if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) {
+    bump();
+    return true;
+  }
+  if (t->is_group(Delim::None)) {
+    Scope s = enter_group();
+    bool ok = parse_pat_top() != nullptr;
+    leave_group(s);
+    return ok;
+  }
+  if (t->is_ident("const")) {
+    bump();
+    return parse_block();
+  }
+  if (can_begin_range_end()) return parse_path(PathStyle::Expr);
+  fail("expected a pattern range bound");
+  return false;
+}
+
+bool Parser::pat_list(Delim d) {
+  Scope s = enter_group();
+  bool ok = true;
+  while (ok && !at_end()) {
+    ok = parse_pat_top() != nullptr;
+    if (ok && !at_end()) ok = expect_punct(",");
+  }
+  leave_group(s);
+  return ok;
+}
+
+bool Parser::pat_struct_body() {
+  Scope s = enter_group();
+  bool ok = true;
+  while (ok && !at_end()) {
+    if (!parse_outer_attrs()) {
+      ok = false;
+      break;
+    }
+    if (op_at(0, "..") && !op_at(0, "..=")) {
+      bump();
+      bump();
+      break;  // the rest must close the fields
+    }
+    const Token* t = peek();
+    bool named = t && ((t->is_literal() && !t->text.empty() && t->text[0] >= '0' &&
+                        t->text[0] <= '9') ||
+                       (t->is_ident() && op_at(1, ":") && !op_at(1, "::")));
+    if (named) {
+      bump();
+      ok = expect_punct(":") && parse_pat_top() != nullptr;
+    } else {
+      // Shorthand: `x`, `ref x`, `mut x`, `ref mut x`, `box ref x`.
+      eat_keyword("box");
+      eat_keyword("ref");
+      eat_keyword("mut");
+      ok = expect_ident();
+    }
+    if (ok && !at_end()) ok = expect_punct(",");
+  }
+  leave_group(s);
+  return ok;
+}
+
+Pat* Parser::parse_pat_single() {
+  if (failed()) return nullptr;
+  if (!enter_depth()) return nullptr;
+  std::uint32_t begin = pos_;
+  bool ok = [&] {
+    const Token* t = peek();
+    if (!t) {
+      fail("expected a pattern");
+      return false;
+    }
+    bool range_ok = false;  // whether the pattern read may start a range
+    if (t->is_group(Delim::None)) {
+      Scope s = enter_group();
+      bool inner = parse_pat_top() != nullptr;
+      leave_group(s);
+      if (!inner) return false;
+      range_ok = true;
+    } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
+      return pat_list(t->delim);
+    } else if (t->is_literal()) {
+      bump();
+      range_ok = true;
+    } else if (t->is_punct('-')) {
+      bump();
+      const Token* n = peek();
+      if (!n || !n->is_literal()) {
+        fail("expected a literal");
+        return false;
+      }
+      bump();
+      range_ok = true;
+    } else if (t->is_punct('&')) {
+      bump();  // `&&p` is two reference patterns: the next `&` is the operand's
+      eat_keyword("mut");
+      return parse_pat_single() != nullptr;
+    } else if (op_at(0, "..=") || op_at(0, "...")) {
+      bump();
+      bump();
+      bump();
+      return pat_range_end();
+    } else if (op_at(0, "..")) {
+      bump();
+      bump();
+      // `..` alone is the rest pattern; `..X` an exclusive range to X.
+      if (can_begin_range_end()) return pat_range_end();
+      return true;
+    } else if (t->is_ident("box")) {
+      // Unstable, but rustc still reads it; the feature gate is its own.
+      bump();
+      return parse_pat_single() != nullptr;
+    } else if (t->is_ident("_")) {
+      bump();
+      return true;
+    } else if (t->is_ident("ref") || t->is_ident("mut")) {
+      bool is_ref = t->is_ident("ref");
+      bump();
+      if (is_ref) eat_keyword("mut");
+      if (!expect_ident()) return false;
+      if (peek_punct("@")) {
+        bump();
+        return parse_pat_single() != nullptr;
+      }
+      return true;
+    } else if (t->is_ident("true") || t->is_ident("false")) {
+      bump();
+      range_ok = true;
+    } else if (t->is_ident("const") && tok_at(1) && tok_at(1)->is_group(Delim::Brace)) {
+      bump();
+      if (!parse_block()) return false;
+      range_ok = true;
+    } else if ((t->is_ident() && (!is_reserved_word(t->text) || is_path_keyword(*t))) ||
+               op_at(0, "::") || t->is_punct('<')) {
+      if (t->is_ident() && !is_reserved_word(t->text) && tok_at(1) &&
+          tok_at(1)->is_punct('@')) {
+        bump();
+        bump();
+        return parse_pat_single() != nullptr;
+      }
+      if (!parse_path(PathStyle::Expr)) return false;
+      const Token* n = peek();
+      if (n && n->is_punct('!') && tok_at(1) && tok_at(1)->is_group() &&
+          tok_at(1)->delim != Delim::None) {
+        bump();
+        bump();
+        return true;
+      }
+      if (n && n->is_group(Delim::Paren)) return pat_list(Delim::Paren);
+      if (n && n->is_group(Delim::Brace)) return pat_struct_body();
+      range_ok = true;
+    } else {
+      fail("expected a pattern");
+      return false;
+    }
+    if (!range_ok) return true;
+    if (op_at(0, "..=") || op_at(0, "...")) {
+      bump();
+      bump();
+      bump();
+      return pat_range_end();
+    }
+    if (op_at(0, "..")) {
+      bump();
+      bump();
+      if (can_begin_range_end()) return pat_range_end();
+    }
+    return true;
+  }();
+  leave_depth();
+  if (!ok) return nullptr;
+  Pat* p = arena_.make<Pat>();
+  p->range = {begin, pos_};
+  return p;
+}
+
+}  // namespace zv::syntax

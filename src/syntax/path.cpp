@@ -1,0 +1,162 @@
+// Paths: `a::b`, `::a`, `Vec::<u8>::new`, `Vec<u8>`, `Fn(A) -> B`,
+// `<T>::x`, `<T as Trait>::x`; and the lookahead helpers that the type,
+// generics and item rules share.
+#include "core/arena.h"
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+namespace {
+
+bool is_path_keyword(const Token& t) {
+  return t.is_ident("self") || t.is_ident("super") || t.is_ident("crate") || t.is_ident("Self");
+}
+
+}  // namespace
+
+std::uint32_t Parser::tree_at(std::uint32_t n) const {
+  std::uint32_t i = pos_;
+  while (i < end_) {
+    if (n == 0) return i;
+    i = toks_[i].next(i);
+    --n;
+  }
+  return kNone;
+}
+
+const Token* Parser::tok_at(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i == kNone ? nullptr : &toks_[i];
+}
+
+bool Parser::kw_at(std::uint32_t n, std::string_view kw) const {
+  const Token* t = tok_at(n);
+  return t && t->is_ident(kw);
+}
+
+bool Parser::op_at(std::uint32_t n, std::string_view op) const {
+  std::uint32_t i = tree_at(n);
+  for (std::size_t k = 0; k < op.size(); ++k) {
+    if (i == kNone || i >= end_) return false;
+    const Token& t = toks_[i];
+    if (!t.is_punct(op[k])) return false;
+    if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
+    ++i;  // punctuation is never a group
+  }
+  return true;
+}
+
+bool Parser::eat_gt() {
+  const Token* t = peek();
+  if (!t || !t->is_punct('>')) return false;
+  bump();
+  return true;
+}
+
+bool Parser::expect_gt() {
+  if (eat_gt()) return true;
+  expect_punct(">");
+  return false;
+}
+
+void Parser::skip_to_end() {
+  while (!at_end()) bump();
+}
+
+bool Parser::peek_path_start() const {
+  const Token* t = peek();
+  if (!t) return false;
+  if (t->is_punct('<')) return !op_at(0, "<=");
+  if (op_at(0, "::")) return true;
+  if (!t->is_ident()) return false;
+  return is_path_keyword(*t) || peek_ident();
+}
+
+// A path segment: an identifier (or `self`, `super`, `crate`, `Self`), then
+// the generic arguments its style allows.
+bool Parser::parse_path_segment(PathStyle style, bool first) {
+  const Token* t = peek();
+  if (t && is_path_keyword(*t)) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
+  if (style == PathStyle::Mod) return true;
+  if (style == PathStyle::Type) {
+    t = peek();
+    // `Foo<-1>` opens arguments too; `<=` never does.
+    if (t && t->is_punct('<') && !op_at(0, "<=")) return parse_generic_args();
+    if (peek_group(Delim::Paren)) return parse_paren_args();
+  }
+  if (op_at(0, "::") && op_at(2, "<") && !op_at(2, "<=")) {
+    bump();
+    bump();
+    return parse_generic_args();
+  }
+  (void)first;
+  return true;
+}
+
+// `(A, B) -> C` after `Fn`, `FnMut`, `FnOnce` and the like.
+bool Parser::parse_paren_args() {
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_type()) return false;
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  if (op_at(0, "->")) {
+    bump();
+    bump();
+    return parse_type_no_bounds();
+  }
+  return true;
+}
+
+// More segments: `::` followed by an identifier (a `::<` was taken by the
+// segment before).
+bool Parser::parse_path_tail(PathStyle style, std::uint32_t* segments, bool* args) {
+  for (;;) {
+    if (!op_at(0, "::")) break;
+    const Token* n = tok_at(2);
+    if (!n || !n->is_ident()) break;
+    bump();
+    bump();
+    std::uint32_t seg = pos_;
+    if (!parse_path_segment(style, false)) return false;
+    if (args && pos_ != seg + 1) *args = true;
+    if (segments) ++*segments;
+  }
+  return !failed();
+}
+
+bool Parser::parse_path(PathStyle style, bool* single_ident) {
+  if (single_ident) *single_ident = false;
+  if (failed()) return false;
+  const Token* t = peek();
+  bool plain = true;
+  if (t && t->is_punct('<')) {
+    // Qualified: `<T>::x` or `<T as Trait>::x`.
+    plain = false;
+    bump();
+    if (!parse_type()) return false;
+    if (eat_keyword("as") && !parse_path(PathStyle::Type)) return false;
+    if (!expect_gt()) return false;
+    if (!expect_punct("::")) return false;
+  } else if (op_at(0, "::")) {
+    plain = false;
+    bump();
+    bump();
+  }
+  t = peek();
+  bool keyword_first = t && is_path_keyword(*t);
+  std::uint32_t before = pos_;
+  if (!parse_path_segment(style, true)) return false;
+  std::uint32_t segments = 1;
+  bool args = pos_ != before + 1;
+  if (!parse_path_tail(style, &segments, &args)) return false;
+  if (single_ident) *single_ident = plain && segments == 1 && !args && !keyword_first;
+  return true;
+}
+
+}  // namespace zv::syntax

@@ -1,0 +1,123 @@
+// Statements and blocks: `let` (also with `else`), items, expression
+// statements with the block-like rule, macro statements, empty `;`.
+#include "core/arena.h"
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+bool Parser::parse_block() {
+  if (failed()) return false;
+  if (!peek_group(Delim::Brace)) {
+    fail("expected curly braces");
+    return false;
+  }
+  Scope s = enter_group();
+  bool ok = parse_block_contents(nullptr, nullptr, nullptr);
+  leave_group(s);
+  return ok;
+}
+
+bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_stmt) {
+  if (failed()) return false;
+  if (!parse_inner_attrs(inner_attrs)) return false;
+  std::uint32_t begin = pos_;
+  Range last{};
+  while (!at_end()) {
+    // A `;` alone is no statement.
+    if (peek_punct(";")) {
+      bump();
+      continue;
+    }
+    if (!parse_stmt(&last)) return false;
+  }
+  if (stmts) *stmts = {begin, pos_};
+  if (last_stmt) *last_stmt = last;
+  return true;
+}
+
+bool Parser::peek_macro_stmt() const {
+  // `path ! (…)` with a plain path: `macro_rules! name { … }` is an item.
+  std::uint32_t n = 0;
+  if (op_at(0, "::")) n = 2;
+  for (;;) {
+    const Token* t = tok_at(n);
+    if (!t || !t->is_ident()) return false;
+    if (is_reserved_word(t->text) && !t->is_ident("self") && !t->is_ident("Self") &&
+        !t->is_ident("super") && !t->is_ident("crate"))
+      return false;
+    ++n;
+    if (!op_at(n, "::")) break;
+    n += 2;
+  }
+  const Token* bang = tok_at(n);
+  const Token* g = tok_at(n + 1);
+  return bang && bang->is_punct('!') && g && g->is_group() && g->delim != Delim::None;
+}
+
+bool Parser::parse_stmt(Range* last_stmt) {
+  std::uint32_t begin = pos_;
+  if (!enter_depth()) return false;
+  bool ok = [&] {
+    // A `macro_rules!` fragment holding whole statements.
+    if (peek_group(Delim::None)) {
+      Mark m = mark();
+      Scope s = enter_group();
+      bool stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      if (stmt_like) {
+        bool inner_ok = true;
+        while (inner_ok && !at_end()) {
+          if (peek_punct(";")) {
+            bump();
+            continue;
+          }
+          Range ignored;
+          inner_ok = parse_stmt(&ignored);
+        }
+        leave_group(s);
+        if (inner_ok) eat_punct(";");
+        return inner_ok;
+      }
+      reset(m);
+    }
+    if (!parse_outer_attrs()) return false;
+    if (peek_keyword("let")) return parse_local();
+    if (!peek_macro_stmt() && peek_item_start()) return parse_item_after_attrs();
+    ExprFacts f{pos_};
+    if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
+    if (at_end() || eat_punct(";")) return true;
+    if (f.block_like) return true;
+    return expect_punct(";");
+  }();
+  leave_depth();
+  if (ok) *last_stmt = {begin, pos_};
+  return ok;
+}
+
+bool Parser::parse_local() {
+  bump();  // `let`
+  if (!parse_pat_top()) return false;
+  if (peek_punct(":") && !op_at(0, "::")) {
+    bump();
+    if (!parse_type()) return false;
+  }
+  if (peek_punct("=") && !op_at(0, "==") && !op_at(0, "=>")) {
+    bump();
+    std::uint32_t init = pos_;
+    if (!parse_expr_r(kNoRestriction)) return false;
+    if (peek_keyword("else")) {
+      // As in rustc: `let x = if a { b } else { c } else { … }` would read
+      // ambiguously, so the initializer may not end with `}`.
+      const Token& lastt = toks_[init + last_tree(toks_.subspan(init, pos_ - init))];
+      if (lastt.is_group(Delim::Brace)) {
+        fail_at(lastt.span_close,
+                "right curly brace `}` before `else` in a `let...else` statement not allowed");
+        return false;
+      }
+      bump();
+      if (!parse_block()) return false;
+    }
+  }
+  return expect_punct(";");
+}
+
+}  // namespace zv::syntax

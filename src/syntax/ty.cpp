@@ -1,0 +1,180 @@
+// Types: paths, references, raw pointers, slices, arrays, tuples, `!`, `_`,
+// `impl`/`dyn` bounds, `fn` pointers, `for<'a>` binders, macro types and
+// invisible groups.
+#include "syntax/parser.h"
+
+namespace zv::syntax {
+
+bool Parser::peek_type_start() const {
+  const Token* t = peek();
+  if (!t) return false;
+  switch (t->kind) {
+    case TokKind::Group:
+      return t->delim != Delim::Brace;
+    case TokKind::Punct:
+      return t->ch == '&' || t->ch == '*' || t->ch == '!' || peek_path_start();
+    case TokKind::Literal:
+      return false;
+    case TokKind::Ident:
+      return t->is_ident("_") || t->is_ident("impl") || t->is_ident("dyn") || t->is_ident("fn") ||
+             t->is_ident("unsafe") || t->is_ident("extern") || t->is_ident("for") || peek_path_start();
+  }
+  return false;
+}
+
+bool Parser::parse_type() { return parse_type_r(true); }
+bool Parser::parse_type_no_bounds() { return parse_type_r(false); }
+
+bool Parser::parse_type_r(bool allow_plus) {
+  if (failed()) return false;
+  if (!enter_depth()) return false;
+  bool ok = parse_type_inner(allow_plus);
+  leave_depth();
+  return ok;
+}
+
+bool Parser::parse_type_inner(bool allow_plus) {
+  const Token* t = peek();
+  if (!t) {
+    fail("expected type");
+    return false;
+  }
+  if (t->is_group()) {
+    switch (t->delim) {
+      case Delim::None:
+        bump();
+        break;
+      case Delim::Paren: {
+        Scope s = enter_group();
+        bool tuple = at_end();
+        while (!at_end()) {
+          if (!parse_type()) return false;
+          if (at_end()) break;
+          if (!expect_punct(",")) return false;
+          tuple = true;
+        }
+        leave_group(s);
+        // `(Trait) + Send` is a parenthesized bound followed by more bounds.
+        if (!tuple && allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+          bump();
+          return parse_bounds();
+        }
+        return true;
+      }
+      case Delim::Bracket: {
+        Scope s = enter_group();
+        if (!parse_type()) return false;
+        if (eat_punct(";") && !parse_expr_r(kNoRestriction)) return false;
+        leave_group(s);
+        return true;
+      }
+      case Delim::Brace:
+        fail("expected type");
+        return false;
+    }
+    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+      bump();
+      return parse_bounds();
+    }
+    return true;
+  }
+  if (t->is_punct('&')) {
+    bump();
+    if (peek_lifetime() && !parse_lifetime()) return false;
+    eat_keyword("mut");
+    return parse_type_r(false);
+  }
+  if (t->is_punct('*')) {
+    bump();
+    if (!eat_keyword("const") && !eat_keyword("mut")) {
+      fail("expected `mut` or `const` keyword in raw pointer type");
+      return false;
+    }
+    return parse_type_r(false);
+  }
+  if (t->is_punct('!')) {
+    bump();
+    return true;
+  }
+  if (t->is_ident("_")) {
+    bump();
+    return true;
+  }
+  if ((t->is_ident("impl") || t->is_ident("dyn")) && !op_at(1, "::")) {
+    bump();
+    if (allow_plus) return parse_bounds();
+    return parse_bound();
+  }
+  if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
+  if (t->is_ident("for") && op_at(1, "<")) {
+    if (!parse_for_binder()) return false;
+    if (kw_at(0, "fn") || kw_at(0, "unsafe") || kw_at(0, "extern")) return parse_fn_ptr_type();
+    // `for<'a> Trait<'a>`: a bare trait object with a binder.
+    if (!parse_path(PathStyle::Type)) return false;
+    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+      bump();
+      return parse_bounds();
+    }
+    return true;
+  }
+  if (peek_path_start()) {
+    if (!parse_path(PathStyle::Type)) return false;
+    if (op_at(0, "!") && !op_at(0, "!=")) {
+      const Token* g = tok_at(1);
+      if (g && g->is_group() && g->delim != Delim::None) {
+        bump();
+        bump();
+        return true;
+      }
+    }
+    // A bare trait object (edition 2015): `Trait + Send`.
+    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+      bump();
+      return parse_bounds();
+    }
+    return true;
+  }
+  fail("expected type");
+  return false;
+}
+
+// [`unsafe`] [`extern` ["abi"]] `fn` `(` params `)` [`->` type]; a binder
+// before it was read by the caller.
+bool Parser::parse_fn_ptr_type() {
+  eat_keyword("unsafe");
+  if (eat_keyword("extern")) {
+    const Token* abi = peek();
+    if (abi && abi->is_literal()) bump();
+  }
+  if (!expect_keyword("fn")) return false;
+  if (!peek_group(Delim::Paren)) {
+    fail("expected parentheses");
+    return false;
+  }
+  Scope s = enter_group();
+  while (!at_end()) {
+    if (!parse_outer_attrs()) return false;
+    if (op_at(0, "...")) {
+      bump();
+      bump();
+      bump();
+    } else {
+      const Token* n = peek();
+      if (n && n->is_ident() && op_at(1, ":") && !op_at(1, "::")) {
+        bump();
+        bump();
+      }
+      if (!parse_type()) return false;
+    }
+    if (!at_end() && !expect_punct(",")) return false;
+  }
+  leave_group(s);
+  if (op_at(0, "->")) {
+    bump();
+    bump();
+    return parse_type_no_bounds();
+  }
+  return true;
+}
+
+}  // namespace zv::syntax

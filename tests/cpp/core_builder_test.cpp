@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/arena.h"
+#include "core/builder.h"
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+// Each token as kind and, for punctuation, `j`/`a` for joint/alone.
+std::string shape(TokenSpan toks) {
+  std::string s;
+  for (const Token& t : toks) {
+    if (!s.empty()) s += ' ';
+    switch (t.kind) {
+      case TokKind::Ident: s += "i"; break;
+      case TokKind::Literal: s += "l"; break;
+      case TokKind::Group: s += "g" + std::to_string(t.len); break;
+      case TokKind::Punct:
+        s += t.ch;
+        s += t.spacing == Spacing::Joint ? 'j' : 'a';
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(Builder, TemplateSpacingAndTokenKinds) {
+  struct Case {
+    const char* tmpl;
+    const char* text;
+    const char* shape;
+  } cases[] = {
+      {"x => y", "x => y", "i =j >a i"},
+      {"a &= b", "a &= b", "i &j =a i"},
+      {"a >> b", "a >> b", "i >j >a i"},
+      {"Context<'_>|", "Context < '_ > |", "i <a 'j i >a |a"},
+      {"'a: 'static", "'a : 'static", "'j i :a 'j i"},
+      {"::core::compile_error!", ":: core :: compile_error !", ":j :a i :j :a i !a"},
+      {"x..=y ...", "x ..= y ...", "i .j .j =a i .j .j .a"},
+      {"a<<=b>>=c", "a <<= b >>= c", "i <j <j =a i >j >j =a i"},
+      {"&&& ->>", "&& & -> >", "&j &a &a -j >a >a"},
+      {"a!=b==c", "a != b == c", "i !j =a i =j =a i"},
+      {"#[x] $y ?;", "# [ x ] $ y ? ;", "#a g1 i $a i ?a ;a"},
+      {"r#match _fut0", "r#match _fut0", "i i"},
+      {"0 10 \"a \\\" b\"", "0 10 \"a \\\" b\"", "l l l"},
+      {"f(a, { b }) [] ()", "f ( a , { b } ) [] ()", "i g4 i ,a g1 i g0 g0"},
+  };
+  for (const Case& c : cases) {
+    Arena arena;
+    TokenVec out;
+    Builder b(out, arena);
+    b.q(c.tmpl);
+    EXPECT_EQ(b.depth(), 0u) << c.tmpl;
+    EXPECT_EQ(testing::text(out), c.text) << c.tmpl;
+    EXPECT_EQ(shape(out), c.shape) << c.tmpl;
+  }
+}
+
+TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
+  Arena arena;
+  TokenVec out;
+  Builder b(out, arena, 7);
+  b.q("match x {").q("_ =>").open(Delim::Paren, 9).numbered_ident("_fut", 10).close().q(",");
+  EXPECT_EQ(b.depth(), 1u);
+  b.q("}").unsuffixed(0).literal("\"s\"", 3);
+  EXPECT_EQ(b.depth(), 0u);
+
+  EXPECT_EQ(testing::text(out), "match x { _ => ( _fut10 ) , } 0 \"s\"");
+  EXPECT_EQ(out[2].len, 6u);
+  EXPECT_EQ(out[6].len, 1u);
+  EXPECT_EQ(out[6].span, 9u);
+  EXPECT_EQ(out[6].span_open, 9u);
+  EXPECT_EQ(out[6].span_close, 9u);
+  EXPECT_EQ(out.back().span, 3u);
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (i != 6) EXPECT_EQ(out[i].span, 7u) << i;
+    EXPECT_EQ(out[i].origin, kNoOrigin) << i;
+  }
+}
+
+TEST(Builder, AppendCopiesTreesVerbatimAndOwnsItsOwnTexts) {
+  testing::Source src("foo(a, b) 'x");
+  Arena arena;
+  TokenVec out;
+  Builder b(out, arena);
+  {
+    // Texts handed in from a temporary must survive it.
+    std::string name = "__temporary";
+    b.ident(name).literal(std::string("\"lit\""));
+  }
+  b.append(src.tokens);
+  EXPECT_EQ(testing::text(out), "__temporary \"lit\" foo ( a , b ) 'x");
+  for (std::size_t i = 0; i < src.tokens.size(); ++i) {
+    EXPECT_EQ(out[2 + i].origin, src.tokens[i].origin);
+    EXPECT_EQ(out[2 + i].span, src.tokens[i].span);
+  }
+  EXPECT_EQ(numbered_name(arena, "___", 4294967295u), "___4294967295");
+}
+
+}  // namespace
+}  // namespace zv

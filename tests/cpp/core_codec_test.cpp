@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/abi.h"
+#include "core/arena.h"
+#include "core/codec.h"
+#include "core/expansions.h"
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Hand-written buffers.
+struct Buf {
+  Bytes b;
+  Buf& u8(std::uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Buf& u32(std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    return *this;
+  }
+  Buf& ident(std::uint32_t span, std::string_view s) {
+    u8(0).u32(span).u32(static_cast<std::uint32_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Buf& punct(char c, bool joint, std::uint32_t span) { return u8(1).u8(static_cast<std::uint8_t>(c)).u8(joint).u32(span); }
+  Buf& group(std::uint8_t delim, std::uint32_t span, std::uint32_t inside) {
+    return u8(3).u8(delim).u32(span).u32(span + 1).u32(span + 2).u32(inside);
+  }
+  Buf& splice(std::uint32_t index) { return u8(4).u32(index); }
+};
+
+// A one-stream buffer around an encoded stream.
+Bytes wrap(const std::vector<Bytes>& streams) {
+  Buf b;
+  b.u32(static_cast<std::uint32_t>(streams.size()));
+  for (const Bytes& s : streams) b.b.insert(b.b.end(), s.begin(), s.end());
+  return b.b;
+}
+
+void expect_same(TokenSpan a, TokenSpan b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Token &x = a[i], &y = b[i];
+    EXPECT_EQ(x.kind, y.kind) << i;
+    EXPECT_EQ(x.text, y.text) << i;
+    EXPECT_EQ(x.span, y.span) << i;
+    EXPECT_EQ(x.len, y.len) << i;
+    EXPECT_EQ(x.ch, y.ch) << i;
+    EXPECT_EQ(x.spacing, y.spacing) << i;
+    EXPECT_EQ(x.delim, y.delim) << i;
+    EXPECT_EQ(x.span_open, y.span_open) << i;
+    EXPECT_EQ(x.span_close, y.span_close) << i;
+  }
+}
+
+TEST(Codec, RoundTripKeepsEveryTokenAndNumbersEntriesAcrossStreams) {
+  testing::Source args("x = \"s\", 'a");
+  testing::Source item("/// doc\nasync fn f() { g(1.0, [h]); }");
+  TokenVec with_invisible = item.tokens;
+  // An invisible group, as the host may hand in.
+  Token none;
+  none.kind = TokKind::Group;
+  none.delim = Delim::None;
+  none.len = 1;
+  none.span = 3;
+  with_invisible.insert(with_invisible.begin(), none);
+  with_invisible.insert(with_invisible.begin() + 1, args.tokens[0]);
+
+  Bytes buf = wrap({encode_stream_plain(args.tokens), encode_stream_plain(with_invisible)});
+  auto decoded = decode_streams(buf.data(), buf.size());
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 2u);
+  expect_same((*decoded)[0], args.tokens);
+  expect_same((*decoded)[1], with_invisible);
+  std::uint32_t flat = 0;
+  for (const TokenVec& s : *decoded)
+    for (const Token& t : s) EXPECT_EQ(t.origin, flat++);
+
+  auto empty = decode_streams(nullptr, 0);
+  EXPECT_FALSE(empty);
+  Bytes none_at_all = wrap({});
+  auto zero = decode_streams(none_at_all.data(), none_at_all.size());
+  ASSERT_TRUE(zero);
+  EXPECT_TRUE(zero->empty());
+}
+
+TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
+  // { a b ( c ) } ; where `a` and the paren group are input copies.
+  TokenVec out(6);
+  out[0].kind = TokKind::Group;
+  out[0].delim = Delim::Brace;
+  out[0].len = 4;
+  out[0].span = 1;
+  out[0].span_open = 2;
+  out[0].span_close = 3;
+  out[1].kind = TokKind::Ident;
+  out[1].text = "a";
+  out[1].origin = 5;
+  out[2].kind = TokKind::Ident;
+  out[2].text = "b";
+  out[3].kind = TokKind::Group;
+  out[3].delim = Delim::Paren;
+  out[3].len = 1;
+  out[3].origin = 7;
+  out[4].kind = TokKind::Ident;
+  out[4].text = "c";
+  out[4].origin = 8;
+  out[5].kind = TokKind::Punct;
+  out[5].ch = ';';
+  Bytes want = Buf()
+                   .u32(5)
+                   .u8(3).u8(1).u32(1).u32(2).u32(3).u32(3)
+                   .splice(5)
+                   .ident(0, "b")
+                   .splice(7)
+                   .punct(';', false, 0)
+                   .b;
+  EXPECT_EQ(encode_stream(out), want);
+
+  Bytes plain = encode_stream_plain(out);
+  Bytes framed = wrap({plain});
+  auto back = decode_streams(framed.data(), framed.size());
+  ASSERT_TRUE(back);
+  expect_same((*back)[0], out);
+}
+
+TEST(Codec, MalformedBuffersAreRejected) {
+  const Bytes valid = wrap({Buf().u32(3).group(0, 1, 2).ident(4, "ab").punct(',', true, 5).b});
+  ASSERT_TRUE(decode_streams(valid.data(), valid.size()));
+  // Every truncation of a valid buffer, down to nothing.
+  for (std::size_t n = 0; n < valid.size(); ++n) {
+    Bytes cut(valid.begin(), valid.begin() + n);
+    EXPECT_FALSE(decode_streams(cut.data(), cut.size())) << n;
+  }
+  struct Case {
+    const char* what;
+    Bytes buf;
+  } cases[] = {
+      {"trailing byte", [&] { Bytes b = valid; b.push_back(0); return b; }()},
+      {"stream count past the end", Buf().u32(0xffffffffu).u32(0).b},
+      {"entry count past the end", Buf().u32(1).u32(0x10000000u).punct(',', false, 0).b},
+      {"text length past the end", Buf().u32(1).u32(1).u8(0).u32(0).u32(0xfffffff0u).u8('a').b},
+      {"empty identifier", Buf().u32(1).u32(1).ident(0, "").b},
+      {"group past its stream", Buf().u32(1).u32(2).group(0, 0, 2).ident(0, "a").b},
+      {"group past its parent", Buf().u32(1).u32(3).group(0, 0, 1).group(1, 0, 1).ident(0, "a").b},
+      {"group length overflow", Buf().u32(1).u32(1).group(0, 0, 0xffffffffu).b},
+      {"splice in input", Buf().u32(1).u32(1).splice(0).b},
+      {"unknown kind", Buf().u32(1).u32(1).u8(9).u32(0).u8(0).u8(0).b},
+      {"bad spacing", Buf().u32(1).u32(1).u8(1).u8(',').u8(2).u32(0).b},
+      {"bad delimiter", Buf().u32(1).u32(1).group(4, 0, 0).b},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(decode_streams(c.buf.data(), c.buf.size())) << c.what;
+}
+
+TEST(Codec, MillionDeepNestingDecodesEncodesAndPrintsWithoutRecursion) {
+  constexpr std::uint32_t kDepth = 1'000'000;
+  Buf b;
+  b.u32(1).u32(kDepth);
+  for (std::uint32_t i = 0; i < kDepth; ++i) b.group(0, 0, kDepth - 1 - i);
+  auto decoded = decode_streams(b.b.data(), b.b.size());
+  ASSERT_TRUE(decoded);
+  const TokenVec& toks = (*decoded)[0];
+  ASSERT_EQ(toks.size(), kDepth);
+  EXPECT_EQ(toks[0].len, kDepth - 1);
+  EXPECT_EQ(toks.back().len, 0u);
+  EXPECT_EQ(count_trees(toks), 1u);
+
+  Bytes again = wrap({encode_stream_plain(toks)});
+  EXPECT_EQ(again, b.b);
+  std::string text = to_string(toks);
+  EXPECT_EQ(text.size(), 4 * std::size_t{kDepth} - 2);
+  EXPECT_EQ(text.find("()"), 2 * std::size_t{kDepth - 1});
+  EXPECT_EQ(text.substr(text.size() - 5), ") ) )");
+}
+
+// The C entry point: decode, expand, encode, and never let a failure out.
+TEST(Abi, ExpandsValidInputAndReportsBadInputAsInternalError) {
+  auto message = [](const ZvOutput& o) { return std::string(reinterpret_cast<const char*>(o.data), o.len); };
+  struct Case {
+    const char* what;
+    std::uint32_t id;
+    Bytes buf;
+    const char* message;
+  } failures[] = {
+      {"malformed buffer", 0, Buf().u32(1).u32(5).b, "internal error: malformed token buffer"},
+      {"unknown macro", 6, wrap({Buf().u32(0).b}), "internal error: unknown macro id"},
+      {"attribute with one stream", 4, wrap({Buf().u32(0).b}), "internal error: wrong number of token streams"},
+      {"function-like with two", 0, wrap({Buf().u32(0).b, Buf().u32(0).b}),
+       "internal error: wrong number of token streams"},
+  };
+  for (const Case& c : failures) {
+    ZvOutput o = zv_expand(c.id, c.buf.data(), c.buf.size());
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(message(o), c.message) << c.what;
+    zv_free(o.data, o.len);
+  }
+
+  // A lone stream for stream_select: whatever it answers, the buffer is a
+  // stream that decodes once framed.
+  testing::Source src("a");
+  Bytes in = wrap({encode_stream_plain(src.tokens)});
+  ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::StreamSelect), in.data(), in.size());
+  ASSERT_EQ(o.status, 0) << message(o);
+  Bytes framed = wrap({Bytes(o.data, o.data + o.len)});
+  zv_free(o.data, o.len);
+  auto back = decode_streams(framed.data(), framed.size());
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(testing::compile_errors((*back)[0], src).empty()) << to_string((*back)[0]);
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,237 @@
+// Items, types, paths, generics and attributes: the facts of a function
+// item, enum printing, the item grammar over newer and older syntax, its
+// messages, and the nesting limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "syntax/parser.h"
+#include "syntax/print.h"
+#include "testing.h"
+
+namespace zv::syntax {
+namespace {
+
+using zv::testing::Source;
+
+std::string text_of(const Source& src, Range r) { return zv::testing::text(slice(src.tokens, r)); }
+
+std::string tree_text(const Source& src, std::uint32_t i) {
+  if (i == kNone) return "<none>";
+  return text_of(src, {i, src.tokens[i].next(i)});
+}
+
+// The parse error of `grammar` over `src`, as "message @ covered start..covered end".
+template <class Grammar>
+std::string error_of(Source& src, Grammar&& grammar) {
+  Arena arena;
+  std::optional<Error> err = parse_top_level(src.tokens, arena, grammar);
+  if (!err) return "<ok>";
+  const Message& m = err->messages.front();
+  return m.text + " @ " + src.covered(m.start) + ".." + src.covered(m.end);
+}
+
+std::string file_error(const std::string& code) {
+  Source src(code);
+  return error_of(src, [](Parser& p) { return p.parse_file(); });
+}
+
+struct FnCase {
+  const char* input;
+  const char* outer_attrs;
+  const char* vis;
+  const char* sig;
+  const char* async_kw;  // the token at async_index
+  const char* fn_kw;
+  const char* body;
+  const char* inner_attrs;
+  const char* last_stmt;
+};
+
+TEST(FnItem, Facts) {
+  const FnCase cases[] = {
+      {"pub async unsafe fn f<T>() -> Result<(), E> where T: Copy { a().await; b }", "", "pub",
+       "async unsafe fn f < T > () -> Result < () , E > where T : Copy", "async", "fn",
+       "{ a () . await ; b }", "", "b"},
+      {"/// Docs.\n#[ignore] async fn f() { let x = g(1); }", "# [ doc = \" Docs.\" ] # [ ignore ]", "",
+       "async fn f ()", "async", "fn", "{ let x = g ( 1 ) ; }", "", "let x = g ( 1 ) ;"},
+      {"async fn f() { #![allow(unused)] x }", "", "", "async fn f ()", "async", "fn",
+       "{ #! [ allow ( unused ) ] x }", "#! [ allow ( unused ) ]", "x"},
+      {"fn f() {}", "", "", "fn f ()", "<none>", "fn", "{}", "", ""},
+      {"pub(crate) const async unsafe extern \"C\" fn f<'a>(&'a self, x: u8) {}", "", "pub ( crate )",
+       "const async unsafe extern \"C\" fn f < 'a > ( & 'a self , x : u8 )", "async", "fn", "{}", "", ""},
+      {"pub(in crate::m) fn f(mut self: Box<Self>) -> impl Iterator<Item = u8> + '_ {}", "",
+       "pub ( in crate :: m )", "fn f ( mut self : Box < Self > ) -> impl Iterator < Item = u8 > + '_",
+       "<none>", "fn", "{}", "", ""},
+  };
+  for (const FnCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Source src(c.input);
+    Arena arena;
+    FnItem* f = nullptr;
+    std::optional<Error> err = parse_top_level(src.tokens, arena, [&](Parser& p) {
+      f = p.parse_fn_item();
+      return f != nullptr;
+    });
+    ASSERT_FALSE(err) << err->messages[0].text;
+    EXPECT_EQ(text_of(src, f->outer_attrs), c.outer_attrs);
+    EXPECT_EQ(text_of(src, f->vis), c.vis);
+    EXPECT_EQ(text_of(src, f->sig), c.sig);
+    EXPECT_EQ(tree_text(src, f->async_index), c.async_kw);
+    EXPECT_EQ(tree_text(src, f->fn_index), c.fn_kw);
+    EXPECT_EQ(tree_text(src, f->body), c.body);
+    EXPECT_EQ(text_of(src, f->inner_attrs), c.inner_attrs);
+    EXPECT_EQ(text_of(src, f->last_stmt), c.last_stmt);
+  }
+}
+
+TEST(FnItem, Errors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"struct S;", "expected `fn` @ struct..struct"},
+      {"#[ignore] pub", "unexpected end of input, expected `fn` @ <call>..<call>"},
+      {"unsafe async fn f() {}", "expected `fn` @ async..async"},
+      {"fn struct() {}", "expected identifier, found keyword `struct` @ struct..struct"},
+      {"fn f {}", "expected parentheses @ {..{"},
+      {"fn f();", "expected curly braces @ ;..;"},
+      {"fn f() -> {}", "expected type @ {..{"},
+      {"fn f<T() {}", "expected `,` @ (..("},
+      {"fn f(x: u8 y: u8) {}", "expected `,` @ y..y"},
+      {"fn f(x u8) {}", "expected `:` @ u8..u8"},
+      {"fn f() {} x", "unexpected token @ x..x"},
+      {"fn f() where T: {} x", "unexpected token @ x..x"},
+  };
+  for (const auto& [input, want] : cases) {
+    Source src(input);
+    EXPECT_EQ(error_of(src, [](Parser& p) { return p.parse_fn_item() != nullptr; }), want) << input;
+  }
+}
+
+TEST(EnumItem, PrintsAsWrittenWithoutEmptyParams) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"enum __PrivResult<_0, _1,> { _0(_0), _1(_1), Complete }",
+       "enum __PrivResult < _0 , _1 ,> { _0 ( _0 ) , _1 ( _1 ) , Complete }"},
+      {"enum __PrivResult<> {}", "enum __PrivResult {}"},
+      {"enum __PrivResult<> { Complete }", "enum __PrivResult { Complete }"},
+      {"#[derive(Debug)] pub enum E<T> where T: Copy { A = 1, B(T), C { x: T } }",
+       "# [ derive ( Debug ) ] pub enum E < T > where T : Copy { A = 1 , B ( T ) , C { x : T } }"},
+  };
+  for (const auto& [input, want] : cases) {
+    SCOPED_TRACE(input);
+    Source src(input);
+    Arena arena;
+    EnumItem* e = nullptr;
+    std::optional<Error> err = parse_top_level(src.tokens, arena, [&](Parser& p) {
+      e = p.parse_enum_item();
+      return e != nullptr;
+    });
+    ASSERT_FALSE(err) << err->messages[0].text;
+    TokenVec out;
+    print_enum_item(src.tokens, *e, out);
+    EXPECT_EQ(zv::testing::text(out), want);
+    // Copied tokens keep their own spans.
+    EXPECT_EQ(zv::testing::spans(out, src).find("@<call>"), std::string::npos);
+  }
+  Source src("struct S;");
+  EXPECT_EQ(error_of(src, [](Parser& p) { return p.parse_enum_item() != nullptr; }),
+            "expected `enum` @ struct..struct");
+}
+
+// Each line is a whole file that must parse; each names a rule that once
+// went wrong or is easy to get wrong.
+TEST(ParseFile, AcceptsItemForms) {
+  const char* cases[] = {
+      // Visibility: `pub (A, B)` in a tuple field is a type, not a scope.
+      "pub(crate) struct S(pub (u8, u16), pub(crate) u8, pub(self) T, crate::X);",
+      "pub(in crate::a) struct S<T> where T: Copy { pub a: T, b: Vec<Vec<u8>> }",
+      "struct U; struct T<'a, T: 'a + ?Sized, const N: usize = 3, U = u8>(&'a T, [U; N]) where U: Copy;",
+      "union U { a: u8, b: f32 }",
+      "enum E { A, B(u8, ), C { x: u8, }, D = 1 << 3, }",
+      // `>=` and `>>=` after a closing `>` are split.
+      "const X: Vec<u8>= Vec::new(); static mut Y: Option<Vec<u8>>= None; const _: () = ();",
+      "type A<T> = <T as Iterator>::Item; type B = <<T as A>::B as C>::D; type C = Vec<<T as A>::B>;",
+      "type A = fn(u8, ...) -> u8; type B = unsafe extern \"C\" fn(x: *const u8, _: *mut u8);",
+      "type A = for<'a> fn(&'a u8) -> &'a u8; type B = Box<dyn for<'a> Fn(&'a u8) -> &'a u8 + Send + 'static>;",
+      "type A = &'a mut [&'b (dyn Any + Send)]; type B = (); type C = (u8,); type D = !; type E = _;",
+      "type A = impl Fn() -> u8 + Clone; type B = m!(x); type C = Box<Trait + Send>;",
+      "type A<'a> where Self: 'a = &'a u8; type B: Copy + ?Sized where T: Clone;",
+      "type A = Foo<-1, { N + 1 }, 'a, true, 'c', Item = u8, Assoc: Copy, Gat<'a> = &'a u8>;",
+      "fn f() -> impl Sized + use<'a, T> {} fn g<T: Fn(u8) -> u8 + (Copy)>() {}",
+      "fn f<T>() where for<'a> &'a T: IntoIterator<Item = &'a u8>, T: ~const Drop, 'a: 'b + 'c, {}",
+      "use a::{b, c::*, self as d, e::{f, g as _}}; use ::std; use *; use {a, b}; use crate::m::{self};",
+      "extern crate alloc; extern crate self as me; extern crate std as _;",
+      "extern \"C\" { fn f(x: u8, ...); static X: u8; type T; } extern {}",
+      "unsafe extern \"C\" { pub safe fn f(); pub unsafe fn g(); safe static X: u8; unsafe static Y: u8; }",
+      "#[unsafe(no_mangle)] #[cfg_attr(test, derive(Debug))] #[doc = \"x\"] fn f() {}",
+      "#![allow(unused)] #![cfg_attr(x, y)] mod m; mod n { #![allow(x)] fn f() {} }",
+      "macro_rules! m { () => {} } macro_rules! n ( () => () ); m!(x); m![y]; m! { z } ::a::b!{}",
+      "pub macro m($x:expr) { $x } macro n { () => {} }",
+      "trait A: B + 'static where Self: Sized { const X: u8; const Y: u8 = 1; type T: Copy = u8; fn f(&self); fn g() {} }",
+      "unsafe trait A {} auto trait B {} unsafe auto trait C {} trait D = E + F where G: H;",
+      "impl<T> A for T where T: B { default fn f(&mut self) {} type X = u8; } impl !Send for S {}",
+      "unsafe impl<'a, T: ?Sized> Send for &'a T {} impl<T, const N: usize> const Default for [T; N] {}",
+      "impl dyn Any + Send {} impl <T as A>::B {} impl<> S {} default impl<T> X for T {}",
+      "impl S { pub const fn f(self) {} async fn g(&'a mut self) {} fn h(mut self) {} fn i(self: &Self) {} }",
+      "struct S { r#type: u8 } fn r#match() {} pub(crate) use r#fn::x;",
+      "crate fn old() {} crate struct Old;",
+  };
+  for (const char* c : cases) EXPECT_EQ(file_error(c), "<ok>") << c;
+}
+
+TEST(ParseFile, Errors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"struct S", "expected `;` @ <call>..<call>"},
+      {"struct S { a u8 }", "expected `:` @ u8..u8"},
+      {"struct S { a: u8 b: u8 }", "expected `,` @ b..b"},
+      {"type A = Vec<u8 u16>;", "expected `,` @ u16..u16"},
+      {"type A = *u8;", "expected `mut` or `const` keyword in raw pointer type @ u8..u8"},
+      {"type A = (u8 u16);", "expected `,` @ u16..u16"},
+      {"use a::{b c};", "expected `,` @ c..c"},
+      {"impl S", "unexpected end of input, expected curly braces @ <call>..<call>"},
+      {"mod m { fn }", "unexpected end of input, expected identifier @ }..}"},
+      {"#[] fn f() {}", "unexpected end of input, expected identifier @ ]..]"},
+      {"let x = 1;", "expected item @ let..let"},
+      {"enum E { A(u8) B }", "expected `,` @ B..B"},
+  };
+  for (const auto& [input, want] : cases) EXPECT_EQ(file_error(input), want) << input;
+}
+
+// Deep nesting gives an error at the offending token, never a crashed
+// compiler.
+TEST(ParseFile, NestingLimit) {
+  struct Deep {
+    const char* prefix;
+    const char* open;
+    const char* inner;
+    const char* close;
+    const char* suffix;
+  };
+  const Deep cases[] = {
+      {"type T = ", "&", "u8", "", ";"},
+      {"type T = ", "*const ", "u8", "", ";"},
+      {"type T = ", "(", "u8", ")", ";"},
+      {"type T = ", "[", "u8", "]", ";"},
+      {"type T = ", "Vec<", "u8", ">", ";"},
+      {"type T = ", "<", "u8", ">::X", ";"},
+      {"fn f<T: ", "A<", "u8", ">", ">() {}"},
+      {"fn f<T: ", "(", "A", ")", ">() {}"},
+      {"", "mod m { ", "", "}", ""},
+      {"use ", "{", "a", "}", ";"},
+  };
+  const std::string want = "nesting too deep: more than 256 levels";
+  for (const Deep& d : cases) {
+    SCOPED_TRACE(d.open);
+    std::string code = d.prefix;
+    const int n = 1000000;
+    code.reserve(n * 8);
+    for (int i = 0; i < n; ++i) code += d.open;
+    code += d.inner;
+    for (int i = 0; i < n; ++i) code += d.close;
+    code += d.suffix;
+    std::string err = file_error(code);
+    EXPECT_EQ(err.substr(0, want.size()), want) << err.substr(0, 200);
+  }
+}
+
+}  // namespace
+}  // namespace zv::syntax
