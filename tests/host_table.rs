@@ -89,7 +89,7 @@ fn host_lists_the_six_macros_in_table_order() {
         Some(Json::Array(items)) => items
             .iter()
             .map(|item| match item {
-                Json::Array(pair) => match (pair.get(0), pair.get(1)) {
+                Json::Array(pair) => match (pair.first(), pair.get(1)) {
                     (Some(Json::Str(name)), Some(Json::Str(kind))) => (name.clone(), kind.clone()),
                     _ => panic!("unexpected macro entry in {}", line),
                 },
@@ -297,7 +297,7 @@ fn million_deep_input_crosses_the_bridge() {
     let args = format!("{}{}", "(".repeat(DEPTH), ")".repeat(DEPTH));
     let source = format!("#[zorvane_macro::test_internal({})]\nasync fn f() {{}}\nfn main() {{}}\n", args);
     let dir = scratch("deep");
-    let (ok, diags) = compile(&dir, &source, &[], &[("RUST_MIN_STACK", "8000000000")]);
+    let (ok, diags) = compile(&dir, &source, &[], &[("RUST_MIN_STACK", "2000000000")]);
     assert!(!ok);
     assert_eq!(diags.len(), 1, "{:?}", diags.iter().map(|d| &d.0).collect::<Vec<_>>());
     assert_eq!(diags[0].0, "invalid argument");

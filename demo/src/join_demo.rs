@@ -62,6 +62,7 @@ pub fn run() {
     });
     println!("  -> {:?} after {} polls, without waiting for a", out, polls);
 
+    println!("  try_join!(a, bb) when both succeed:");
     let (out, _) = run_to_end(async { zorvane::try_join!(download("a", 1, false), download("bb", 2, false)) });
-    println!("  try_join! when all succeed -> {:?}", out);
+    println!("  -> {:?}", out);
 }

@@ -1,5 +1,6 @@
 // stream_select!: merges two or more streams into one that polls them in a
 // fresh random order on every call.
+#include <optional>
 #include <vector>
 
 #include "core/arena.h"

@@ -57,12 +57,27 @@ bool Parser::parse_inner_attrs(Range* out) {
   return !failed();
 }
 
+// A `$vis` fragment of a declarative macro: empty, `pub` or `pub(…)`; an
+// `$item` fragment that starts with `pub` holds more.
+bool Parser::is_vis_fragment(std::uint32_t group) const {
+  const Token& g = toks_[group];
+  if (g.len == 0) return true;
+  std::uint32_t end = group + 1 + g.len;
+  if (!toks_[group + 1].is_ident("pub")) return false;
+  std::uint32_t after = group + 2;
+  if (after < end && toks_[after].is_group(Delim::Paren)) after = toks_[after].next(after);
+  return after == end;
+}
+
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, and the
 // old `crate` form. `pub (A, B)` in a tuple field is a type, not a scope.
 bool Parser::parse_visibility(Range* out) {
   if (failed()) return false;
   std::uint32_t begin = pos_;
-  if (kw_at(0, "pub")) {
+  const Token* t = peek();
+  if (t && t->is_group(Delim::None) && is_vis_fragment(pos_)) {
+    bump();
+  } else if (kw_at(0, "pub")) {
     bump();
     const Token* g = peek();
     if (g && g->is_group(Delim::Paren) && g->len >= 1) {

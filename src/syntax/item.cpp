@@ -82,6 +82,10 @@ bool Parser::parse_item_kind() {
     fail("expected item");
     return false;
   }
+  if (t->is_group(Delim::None)) {
+    bump();  // an `$item` fragment of a declarative macro
+    return true;
+  }
   if (kw_at(0, "default") && starts_qualified_item(tok_at(1)) && !op_at(1, "::")) {
     bump();
     return parse_item_kind();

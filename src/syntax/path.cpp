@@ -74,7 +74,7 @@ bool Parser::peek_path_start() const {
 
 // A path segment: an identifier (or `self`, `super`, `crate`, `Self`), then
 // the generic arguments its style allows.
-bool Parser::parse_path_segment(PathStyle style, bool first) {
+bool Parser::parse_path_segment(PathStyle style) {
   const Token* t = peek();
   if (t && is_path_keyword(*t)) {
     bump();
@@ -93,7 +93,6 @@ bool Parser::parse_path_segment(PathStyle style, bool first) {
     bump();
     return parse_generic_args();
   }
-  (void)first;
   return true;
 }
 
@@ -123,7 +122,7 @@ bool Parser::parse_path_tail(PathStyle style, std::uint32_t* segments, bool* arg
     bump();
     bump();
     std::uint32_t seg = pos_;
-    if (!parse_path_segment(style, false)) return false;
+    if (!parse_path_segment(style)) return false;
     if (args && pos_ != seg + 1) *args = true;
     if (segments) ++*segments;
   }
@@ -151,7 +150,7 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
   t = peek();
   bool keyword_first = t && is_path_keyword(*t);
   std::uint32_t before = pos_;
-  if (!parse_path_segment(style, true)) return false;
+  if (!parse_path_segment(style)) return false;
   std::uint32_t segments = 1;
   bool args = pos_ != before + 1;
   if (!parse_path_tail(style, &segments, &args)) return false;

@@ -28,7 +28,11 @@ bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_
       bump();
       continue;
     }
-    if (!parse_stmt(&last)) return false;
+    bool more = true;
+    if (!parse_stmt(&last, &more)) return false;
+    // An expression not followed by `;` ends what the block reads; what
+    // follows is reported as unread content once the grammar is done.
+    if (!more) break;
   }
   if (stmts) *stmts = {begin, pos_};
   if (last_stmt) *last_stmt = last;
@@ -54,7 +58,7 @@ bool Parser::peek_macro_stmt() const {
   return bang && bang->is_punct('!') && g && g->is_group() && g->delim != Delim::None;
 }
 
-bool Parser::parse_stmt(Range* last_stmt) {
+bool Parser::parse_stmt(Range* last_stmt, bool* more) {
   std::uint32_t begin = pos_;
   if (!enter_depth()) return false;
   bool ok = [&] {
@@ -71,7 +75,9 @@ bool Parser::parse_stmt(Range* last_stmt) {
             continue;
           }
           Range ignored;
-          inner_ok = parse_stmt(&ignored);
+          bool inner_more = true;
+          inner_ok = parse_stmt(&ignored, &inner_more);
+          if (!inner_more) break;
         }
         leave_group(s);
         if (inner_ok) eat_punct(";");
@@ -85,8 +91,8 @@ bool Parser::parse_stmt(Range* last_stmt) {
     ExprFacts f{pos_};
     if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
     if (at_end() || eat_punct(";")) return true;
-    if (f.block_like) return true;
-    return expect_punct(";");
+    if (!f.block_like) *more = false;
+    return true;
   }();
   leave_depth();
   if (ok) *last_stmt = {begin, pos_};

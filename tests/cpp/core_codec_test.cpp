@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,17 +206,34 @@ TEST(Abi, ExpandsValidInputAndReportsBadInputAsInternalError) {
     zv_free(o.data, o.len);
   }
 
-  // A lone stream for stream_select: whatever it answers, the buffer is a
-  // stream that decodes once framed.
-  testing::Source src("a");
-  Bytes in = wrap({encode_stream_plain(src.tokens)});
-  ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::StreamSelect), in.data(), in.size());
-  ASSERT_EQ(o.status, 0) << message(o);
-  Bytes framed = wrap({Bytes(o.data, o.data + o.len)});
-  zv_free(o.data, o.len);
-  auto back = decode_streams(framed.data(), framed.size());
-  ASSERT_TRUE(back);
-  EXPECT_FALSE(testing::compile_errors((*back)[0], src).empty()) << to_string((*back)[0]);
+  // A valid call answers exactly the encoded expansion, splices included.
+  struct Call {
+    MacroId id;
+    std::vector<const char*> streams;
+  } calls[] = {
+      {MacroId::Join, {"a, (b, c)"}},
+      {MacroId::StreamSelect, {"a"}},
+      {MacroId::Test, {"", "async fn f() { x }"}},
+  };
+  for (const Call& c : calls) {
+    std::vector<std::unique_ptr<testing::Source>> sources;
+    std::vector<Bytes> encoded;
+    std::vector<TokenVec> inputs;
+    std::uint32_t flat = 0;
+    for (const char* text : c.streams) {
+      sources.push_back(std::make_unique<testing::Source>(text));
+      encoded.push_back(encode_stream_plain(sources.back()->tokens));
+      inputs.push_back(sources.back()->tokens);
+      for (Token& t : inputs.back()) t.origin = flat++;
+    }
+    Arena arena;
+    Bytes want = encode_stream(expand(c.id, inputs, arena));
+    Bytes in = wrap(encoded);
+    ZvOutput o = zv_expand(static_cast<std::uint32_t>(c.id), in.data(), in.size());
+    ASSERT_EQ(o.status, 0) << message(o);
+    EXPECT_EQ(Bytes(o.data, o.data + o.len), want) << c.streams[0];
+    zv_free(o.data, o.len);
+  }
 }
 
 }  // namespace

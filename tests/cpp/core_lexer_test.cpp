@@ -108,13 +108,14 @@ TEST(Lexer, CommentsAndDocComments) {
   const LexCase cases[] = {
       {"/* a /* nested */ b */ x // tail", "x", "i"},
       {"////x\ny /***/ z /**/ w", "y z w", "iii"},
-      {"/// hi\nfn", R"(# [ doc = r" hi" ] fn)", "pgipli"},
-      {"//! inner", R"(# ! [ doc = r" inner" ])", "ppgipl"},
-      {"/** a \"q\" */", R"(# [ doc = r#" a "q" "# ])", "pgipl"},
-      {"/*! x */", R"(# ! [ doc = r" x " ])", "ppgipl"},
-      {"/// a \"# b", R"(# [ doc = r##" a "# b"## ])", "pgipl"},
-      {"///\r\nx", R"(# [ doc = r"" ] x)", "pgipli"},
-      {"/**\r\n a\r\n */", "# [ doc = r\"\n a\n \" ]", "pgipl"},
+      {"/// hi\nfn", R"(# [ doc = " hi" ] fn)", "pgipli"},
+      {"//! inner", R"(# ! [ doc = " inner" ])", "ppgipl"},
+      {"/** a \"q\" */", R"(# [ doc = " a \"q\" " ])", "pgipl"},
+      {"/*! x */", R"(# ! [ doc = " x " ])", "ppgipl"},
+      // The body is escaped as char::escape_debug writes it.
+      {"/// it's \\ \t \x01 \xc3\xa9\xcc\x81\xc2\xa0 \xf0\x9f\xa6\x80", R"(# [ doc = " it\'s \\ \t \u{1} é\u{301}\u{a0} 🦀" ])", "pgipl"},
+      {"///\r\nx", R"(# [ doc = "" ] x)", "pgipli"},
+      {"/**\r\n a\r\n */", R"(# [ doc = "\n a\n " ])", "pgipl"},
       // Shebang: skipped unless `#!` begins an inner attribute.
       {"#!/usr/bin/env run\nfn", "fn", "i"},
       {"#![allow(x)]", "#! [ allow ( x ) ]", "jpgigi"},
@@ -166,7 +167,7 @@ TEST(Lexer, Errors) {
 TEST(Lexer, SpansAndOrigins) {
   testing::Source src("f(a, 'b) /// d\nx");
   EXPECT_EQ(testing::spans(src.tokens, src),
-            "f@f ()@(a, 'b) a@a ,@, '@'b b@'b #@/// d []@/// d doc@/// d =@/// d r\" d\"@/// d x@x");
+            "f@f ()@(a, 'b) a@a ,@, '@'b b@'b #@/// d []@/// d doc@/// d =@/// d \" d\"@/// d x@x");
   EXPECT_EQ(src.covered(src.tokens[1].span_open), "(");
   EXPECT_EQ(src.covered(src.tokens[1].span_close), ")");
   EXPECT_EQ(src.covered(src.tokens[7].span_open), "/// d");

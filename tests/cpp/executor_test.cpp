@@ -89,16 +89,21 @@ TEST(TestAttr, KeepsTheRestOfTheFunction) {
        "{ :: zorvane_test :: __private :: block_on ( async {} ) }"},
       {"#[ignore] #[should_panic] async fn f() { g() }",
        "# [ ignore ] # [ should_panic ] fn f () { :: zorvane_test :: __private :: block_on ( async { g () } ) }"},
-      {"/// doc\n#[ignore]\nasync fn f() {}",
-       "# [ doc = r\" doc\" ] # [ ignore ] fn f () { :: zorvane_test :: __private :: block_on ( async {} ) }"},
       // Inner attributes stay at the top of the function body, outside the block.
       {"async fn f() { #![allow(unused)] let x = 1; }",
-       "fn f () { # ! [ allow ( unused ) ] :: zorvane_test :: __private :: block_on ( async { let x = 1 ; } ) }"},
+       "fn f () { #! [ allow ( unused ) ] :: zorvane_test :: __private :: block_on ( async { let x = 1 ; } ) }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(rewrite(c.item).text, kTestAttr + c.text);
   }
+}
+
+TEST(TestAttr, DocCommentsComeOutAsWritten) {
+  Source doc("/// doc\n/** more */");
+  std::string as_lexed = testing::text(doc.tokens);
+  EXPECT_EQ(rewrite("/// doc\n/** more */\n#[ignore]\nasync fn f() {}").text,
+            kTestAttr + as_lexed + " # [ ignore ] fn f () { :: zorvane_test :: __private :: block_on ( async {} ) }");
 }
 
 TEST(TestAttr, InnerAttributeBodyKeepsTheBodySpans) {

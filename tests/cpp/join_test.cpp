@@ -206,7 +206,9 @@ TEST(JoinInput, IdentifiersTakeTheGivenSpan) {
   for (const Token& t : b.idents) EXPECT_EQ(t.span, span);
   for (const TokenVec& stmts : b.bindings)
     for (const Token& t : stmts)
-      if (t.text.starts_with("_fut")) EXPECT_EQ(t.span, span);
+      if (t.text.starts_with("_fut")) {
+        EXPECT_EQ(t.span, span);
+      }
 }
 
 // Malformed input: only the compile-error expansion, at the right tokens.

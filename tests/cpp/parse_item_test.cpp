@@ -37,6 +37,29 @@ std::string file_error(const std::string& code) {
   return error_of(src, [](Parser& p) { return p.parse_file(); });
 }
 
+// Path expressions: which are one plain identifier (the only kind a
+// macro may rebind with `let mut`).
+TEST(Path, SingleIdentifier) {
+  const std::pair<const char*, bool> cases[] = {
+      {"fut", true},       {"r#fut", true},   {"a::b", false},      {"::a", false},
+      {"a::<T>", false},   {"<T>::a", false}, {"<T as U>::a", false}, {"self", false},
+      {"Self", false},     {"crate::a", false}, {"Vec::<Vec<u8>>::new", false},
+  };
+  for (const auto& [input, single] : cases) {
+    SCOPED_TRACE(input);
+    Source src(input);
+    Arena arena;
+    Expr* e = nullptr;
+    std::optional<Error> err = parse_top_level(src.tokens, arena, [&](Parser& p) {
+      e = p.parse_expr();
+      return e != nullptr;
+    });
+    ASSERT_FALSE(err) << err->messages[0].text;
+    EXPECT_TRUE(e->is_path);
+    EXPECT_EQ(e->is_single_ident, single);
+  }
+}
+
 struct FnCase {
   const char* input;
   const char* outer_attrs;
@@ -174,6 +197,8 @@ TEST(ParseFile, AcceptsItemForms) {
       "impl S { pub const fn f(self) {} async fn g(&'a mut self) {} fn h(mut self) {} fn i(self: &Self) {} }",
       "struct S { r#type: u8 } fn r#match() {} pub(crate) use r#fn::x;",
       "crate fn old() {} crate struct Old;",
+      "fn f<'r#a>(x: &'r#a u8) -> &'r#a u8 { x } const C: &CStr = c\"x\";",
+      "fn f<F: async Fn() -> u8, G: for<'a> ?Sized>() {} type A = [u8; { 1 + 2 }];",
   };
   for (const char* c : cases) EXPECT_EQ(file_error(c), "<ok>") << c;
 }
@@ -196,6 +221,54 @@ TEST(ParseFile, Errors) {
   for (const auto& [input, want] : cases) EXPECT_EQ(file_error(input), want) << input;
 }
 
+// Fragments of declarative macros (`$vis`, `$t:ty`, `$i:item`) arrive as
+// invisible groups; each stands where its kind is expected.
+TokenVec wrap_invisible(TokenSpan toks, std::uint32_t begin, std::uint32_t end) {
+  TokenVec out(toks.begin(), toks.begin() + begin);
+  for (std::uint32_t i = 0; i < begin; ++i)
+    if (out[i].is_group() && i + out[i].len >= begin) ++out[i].len;  // groups around it
+  Token g;
+  g.kind = TokKind::Group;
+  g.delim = Delim::None;
+  g.len = end - begin;
+  out.push_back(g);
+  out.insert(out.end(), toks.begin() + begin, toks.end());
+  return out;
+}
+
+TEST(FnItem, InvisibleGroups) {
+  struct Case {
+    const char* input;
+    std::uint32_t begin, end;  // flat entries to wrap
+    const char* vis;
+    const char* sig;
+  };
+  const Case cases[] = {
+      {"pub(crate) async fn f() {}", 0, 3, "⟦ pub ( crate ) ⟧", "async fn f ()"},
+      {"async fn f() {}", 0, 0, "⟦⟧", "async fn f ()"},
+      {"async fn f(x: Vec<u8>) {}", 6, 10, "", "async fn f ( x : ⟦ Vec < u8 > ⟧ )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Source src(c.input);
+    TokenVec toks = wrap_invisible(src.tokens, c.begin, c.end);
+    Arena arena;
+    FnItem* f = nullptr;
+    std::optional<Error> err = parse_top_level(toks, arena, [&](Parser& p) {
+      f = p.parse_fn_item();
+      return f != nullptr;
+    });
+    ASSERT_FALSE(err) << err->messages[0].text;
+    EXPECT_EQ(to_string(slice(toks, f->vis), true), c.vis);
+    EXPECT_EQ(to_string(slice(toks, f->sig), true), c.sig);
+  }
+  // An `$item` that starts with `pub` is an item, not a visibility.
+  Source item("pub fn f() {}");
+  TokenVec toks = wrap_invisible(item.tokens, 0, 5);
+  Arena arena;
+  EXPECT_FALSE(parse_top_level(toks, arena, [](Parser& p) { return p.parse_file(); }));
+}
+
 // Deep nesting gives an error at the offending token, never a crashed
 // compiler.
 TEST(ParseFile, NestingLimit) {
@@ -205,18 +278,19 @@ TEST(ParseFile, NestingLimit) {
     const char* inner;
     const char* close;
     const char* suffix;
+    const char* at;  // the token the error points at
   };
   const Deep cases[] = {
-      {"type T = ", "&", "u8", "", ";"},
-      {"type T = ", "*const ", "u8", "", ";"},
-      {"type T = ", "(", "u8", ")", ";"},
-      {"type T = ", "[", "u8", "]", ";"},
-      {"type T = ", "Vec<", "u8", ">", ";"},
-      {"type T = ", "<", "u8", ">::X", ";"},
-      {"fn f<T: ", "A<", "u8", ">", ">() {}"},
-      {"fn f<T: ", "(", "A", ")", ">() {}"},
-      {"", "mod m { ", "", "}", ""},
-      {"use ", "{", "a", "}", ";"},
+      {"type T = ", "&", "u8", "", ";", "&"},
+      {"type T = ", "*const ", "u8", "", ";", "*"},
+      {"type T = ", "(", "u8", ")", ";", "("},
+      {"type T = ", "[", "u8", "]", ";", "["},
+      {"type T = ", "Vec<", "u8", ">", ";", "Vec"},
+      {"type T = ", "<", "u8", ">::X", ";", "<"},
+      {"fn f<T: ", "A<", "u8", ">", ">() {}", "A"},
+      {"fn f<T: ", "(", "A", ")", ">() {}", "("},
+      {"", "mod m { ", "", "}", "", "mod"},
+      {"use ", "{", "a", "}", ";", "{"},
   };
   const std::string want = "nesting too deep: more than 256 levels";
   for (const Deep& d : cases) {
@@ -230,6 +304,8 @@ TEST(ParseFile, NestingLimit) {
     code += d.suffix;
     std::string err = file_error(code);
     EXPECT_EQ(err.substr(0, want.size()), want) << err.substr(0, 200);
+    EXPECT_EQ(err.substr(want.size(), 4 + std::string(d.at).size()), std::string(" @ ") + d.at + ".")
+        << err.substr(0, 200);
   }
 }
 

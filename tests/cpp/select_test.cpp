@@ -304,6 +304,7 @@ TEST(SelectErrors, MessagesAndSpans) {
       {"a = f => x b = g => y", "expected `,`", "b", any},
       {"complete = f => x", "expected `=>`", "=", any},
       {"default = f => x", "expected `=>`", "=", any},
+      {"complete == x", "expected `=>`", "=", 9},
       {"a = f == x", "expected `=>`", "<call>", any},
       {"a = f x => y", "expected `=>`", "x", any},
       {"a f => x", "expected `=`", "f", any},

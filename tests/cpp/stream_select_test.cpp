@@ -135,7 +135,7 @@ TEST(StreamSelect, TopLevelCommasSeparateStreams) {
   const Case cases[] = {
       {"f(x, y), g", "StreamSelect ( Some ( f ( x , y ) ) , Some ( g ) )"},
       {"Vec::<(u8, u8)>::new().into_iter(), s", "StreamSelect ( Some ( Vec ::< ( u8 , u8 ) >:: new () . into_iter () ) , Some ( s ) )"},
-      {"|x| x, { a, b }", "StreamSelect ( Some ( | x | x ) , Some ( { a , b } ) )"},
+      {"|x| x, { f(a, b) }", "StreamSelect ( Some ( | x | x ) , Some ( { f ( a , b ) } ) )"},
       {"s, s", "StreamSelect ( Some ( s ) , Some ( s ) )"},
       {"a, b, c", "StreamSelect ( Some ( a ) , Some ( b ) , Some ( c ) )"},
   };

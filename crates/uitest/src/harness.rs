@@ -2,11 +2,13 @@
 //! `zorvane_test` and fixture crates, and reads back what happened.
 //!
 //! The crates are found beside the running test binary
-//! (`target/<profile>/deps`): the newest `libzorvane-*.rlib`,
-//! `libzorvane_test-*.rlib` and `libzorvane_uitest-*.rlib`, with
-//! `-L dependency=<deps>` so that rustc finds the proc-macro library they
-//! were built against. The compiler is `$RUSTC`, else `rustc` from `PATH`;
-//! clippy is `$CLIPPY_DRIVER`, else `clippy-driver`.
+//! (`target/<profile>/deps`): the newest `libzorvane_uitest-*.rlib` and the
+//! `libzorvane-*.rlib` and `libzorvane_test-*.rlib` it was built against
+//! (else the newest of each), with `-L dependency=<deps>` so that rustc
+//! finds the proc-macro library they were built against. The compiler is `$RUSTC`, else `rustc` from `PATH`;
+//! clippy is `$CLIPPY_DRIVER`, else the `clippy-driver` beside `$RUSTC`, else
+//! `clippy-driver` from `PATH`. Both must be of the toolchain that built the
+//! crates, or rustc rejects their metadata (E0786).
 //!
 //! ```no_run
 //! use zorvane_uitest::harness::Snippet;
@@ -167,14 +169,8 @@ impl Snippet {
             .arg("-Cdebuginfo=0")
             .arg("-L")
             .arg(format!("dependency={}", deps.display()));
-        for (name, prefix) in [
-            ("zorvane", "libzorvane-"),
-            ("zorvane_test", "libzorvane_test-"),
-            ("zorvane_uitest", "libzorvane_uitest-"),
-        ] {
-            if let Some(rlib) = newest(&deps, prefix, ".rlib") {
-                cmd.arg("--extern").arg(format!("{}={}", name, rlib.display()));
-            }
+        for (name, rlib) in support_rlibs(&deps) {
+            cmd.arg("--extern").arg(format!("{}={}", name, rlib.display()));
         }
         let out_path = dir.path.join("snippet-out");
         match build {
@@ -553,7 +549,16 @@ fn compiler() -> PathBuf {
 }
 
 fn clippy_driver() -> PathBuf {
-    env::var_os("CLIPPY_DRIVER").map_or_else(|| PathBuf::from("clippy-driver"), PathBuf::from)
+    if let Some(driver) = env::var_os("CLIPPY_DRIVER") {
+        return PathBuf::from(driver);
+    }
+    // Clippy must come from the toolchain that built the crates: prefer the
+    // one beside an explicitly chosen compiler.
+    let beside_rustc = env::var_os("RUSTC")
+        .map(PathBuf::from)
+        .and_then(|rustc| Some(rustc.parent()?.join("clippy-driver")))
+        .filter(|driver| driver.is_file());
+    beside_rustc.unwrap_or_else(|| PathBuf::from("clippy-driver"))
 }
 
 /// `target/<profile>/deps`, found from the running binary.
@@ -567,22 +572,70 @@ pub fn deps_dir() -> PathBuf {
     }
 }
 
-/// The most recently written file in `dir` named `prefix…suffix`.
-fn newest(dir: &Path, prefix: &str, suffix: &str) -> Option<PathBuf> {
-    fs::read_dir(dir)
-        .ok()?
-        .filter_map(Result::ok)
-        .filter(|e| {
-            let name = e.file_name();
-            let name = name.to_string_lossy();
-            name.starts_with(prefix) && name.ends_with(suffix)
+/// The crates a snippet links, by name: the newest fixture crate, and the
+/// `zorvane` and `zorvane_test` builds that it was itself built against.
+///
+/// Different cargo commands leave several builds of each crate side by side;
+/// a snippet that mixed a fixture built against one `zorvane` with another
+/// `zorvane` would see two unrelated `Stream` traits. An rlib's metadata
+/// names each dependency's file suffix (`-<hash>`), which picks the match.
+fn support_rlibs(deps: &Path) -> Vec<(&'static str, PathBuf)> {
+    let mut out = Vec::new();
+    let fixtures = newest_first(deps, "libzorvane_uitest-").into_iter().next();
+    let fixture_bytes = fixtures.as_ref().and_then(|p| fs::read(p).ok());
+    for (name, prefix) in [("zorvane", "libzorvane-"), ("zorvane_test", "libzorvane_test-")] {
+        let candidates = newest_first(deps, prefix);
+        let matching = fixture_bytes.as_ref().and_then(|bytes| {
+            candidates.iter().find(|rlib| {
+                let suffix = file_suffix(rlib, prefix);
+                !suffix.is_empty() && contains(bytes, suffix.as_bytes())
+            })
+        });
+        if let Some(rlib) = matching.or_else(|| candidates.first()) {
+            out.push((name, rlib.clone()));
+        }
+    }
+    if let Some(rlib) = fixtures {
+        out.push(("zorvane_uitest", rlib));
+    }
+    out
+}
+
+/// `-<hash>` of `lib<name>-<hash>.rlib`.
+fn file_suffix(rlib: &Path, prefix: &str) -> String {
+    let name = rlib.file_name().map_or_else(String::new, |n| n.to_string_lossy().into_owned());
+    let hash = name
+        .strip_prefix(prefix)
+        .and_then(|rest| rest.strip_suffix(".rlib"))
+        .unwrap_or("");
+    if hash.is_empty() {
+        String::new()
+    } else {
+        format!("-{}", hash)
+    }
+}
+
+fn contains(haystack: &[u8], needle: &[u8]) -> bool {
+    haystack.windows(needle.len()).any(|w| w == needle)
+}
+
+/// The `prefix….rlib` files in `dir`, most recently written first.
+fn newest_first(dir: &Path, prefix: &str) -> Vec<PathBuf> {
+    let mut found: Vec<(SystemTime, PathBuf)> = fs::read_dir(dir)
+        .map(|entries| {
+            entries
+                .filter_map(Result::ok)
+                .filter(|e| {
+                    let name = e.file_name();
+                    let name = name.to_string_lossy();
+                    name.starts_with(prefix) && name.ends_with(".rlib")
+                })
+                .filter_map(|e| Some((e.metadata().ok()?.modified().ok()?, e.path())))
+                .collect()
         })
-        .filter_map(|e| {
-            let modified = e.metadata().ok()?.modified().ok()?;
-            Some((modified, e.path()))
-        })
-        .max()
-        .map(|(_, path)| path)
+        .unwrap_or_default();
+    found.sort_by(|a, b| b.cmp(a));
+    found.into_iter().map(|(_, path)| path).collect()
 }
 
 /// A fresh directory under `target/<profile>/uitest`, removed on drop
@@ -677,6 +730,66 @@ fn wait_with_deadline(child: &mut Child, deadline: Instant) -> (Option<ExitStatu
                 let _ = child.wait();
                 return (None, true);
             }
+        }
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn snippets_link_the_builds_the_fixtures_were_built_against() {
+        let dir = TempDir::new();
+        let write = |name: &str, body: &[u8]| fs::write(dir.path.join(name), body).unwrap();
+        // Two builds of each crate; the fixture build names the older ones.
+        write("libzorvane-1111111111111111.rlib", b"");
+        write("libzorvane_test-3333333333333333.rlib", b"");
+        thread::sleep(Duration::from_millis(20));
+        write("libzorvane-2222222222222222.rlib", b"");
+        write("libzorvane_test-4444444444444444.rlib", b"");
+        write("libzorvane_macro-5555555555555555.so", b"");
+        let names = |links: Vec<(&'static str, PathBuf)>| -> Vec<(String, String)> {
+            links
+                .into_iter()
+                .map(|(n, p)| (n.to_string(), p.file_name().unwrap().to_string_lossy().into_owned()))
+                .collect()
+        };
+
+        // No fixture build: the newest of each.
+        assert_eq!(
+            names(support_rlibs(&dir.path)),
+            [
+                ("zorvane".to_string(), "libzorvane-2222222222222222.rlib".to_string()),
+                ("zorvane_test".to_string(), "libzorvane_test-4444444444444444.rlib".to_string()),
+            ]
+        );
+
+        write(
+            "libzorvane_uitest-9999999999999999.rlib",
+            b"..zorvane-1111111111111111..zorvane_test-3333333333333333..",
+        );
+        assert_eq!(
+            names(support_rlibs(&dir.path)),
+            [
+                ("zorvane".to_string(), "libzorvane-1111111111111111.rlib".to_string()),
+                ("zorvane_test".to_string(), "libzorvane_test-3333333333333333.rlib".to_string()),
+                ("zorvane_uitest".to_string(), "libzorvane_uitest-9999999999999999.rlib".to_string()),
+            ]
+        );
+    }
+
+    #[test]
+    fn panic_messages_are_read_in_both_forms() {
+        let cases = [
+            ("thread 'main' panicked at 'boom', src/main.rs:1:2\nnote: run with", Some("boom")),
+            ("thread 'main' panicked at 'it's, here', a.rs:1:2\n", Some("it's, here")),
+            ("thread 'main' panicked at src/main.rs:1:2:\nboom\nnote: run with", Some("boom")),
+            ("thread 'main' (7) panicked at a.rs:3:4:\ntwo\nlines\n", Some("two\nlines")),
+            ("exited quietly\n", None),
+        ];
+        for (stderr, expected) in cases {
+            assert_eq!(panic_message(stderr).as_deref(), expected, "{:?}", stderr);
         }
     }
 }

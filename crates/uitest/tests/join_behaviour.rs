@@ -252,3 +252,14 @@ mod shadowed_names {
         assert_eq!(zorvane_test::__private::block_on(async { zorvane::join!(async { 5 }) }), (5,));
     }
 }
+
+#[test]
+fn user_names_like_the_generated_ones_stay_the_users() {
+    let _fut0 = ready(5);
+    let _fut1 = ready("five");
+    let __all_done = false;
+    let out = zorvane_test::__private::block_on(async {
+        join!(ready(1), _fut0, async { __all_done }, _fut1)
+    });
+    assert_eq!(out, (1, 5, false, "five"));
+}

@@ -1,102 +1,15 @@
-//! `stream_select!` driven by hand with a no-op waker: order, retirement of
-//! ended streams, the end of the merged stream and its size hint.
+//! `stream_select!` driven by hand: order, retirement of ended streams, the
+//! end of the merged stream and its size hint.
 
-use std::cell::{Cell, RefCell};
-use std::fmt;
-use std::pin::Pin;
-use std::rc::Rc;
+use std::cell::RefCell;
 
 use zorvane::stream::{Stream, StreamExt};
 use zorvane::stream_select;
-use zorvane::task::{noop_waker_ref, Context, Poll};
+use zorvane::task::Poll;
+use zorvane_uitest::fixtures::{block_on, items, repeat, scripted, Counter, Driver, ScriptedStream, Step};
 
 fn poll_once<S: Stream + Unpin>(s: &mut S) -> Poll<Option<S::Item>> {
-    let mut cx = Context::from_waker(noop_waker_ref());
-    Pin::new(s).poll_next(&mut cx)
-}
-
-/// Plays back its steps, then reports its end once. Polling it after that
-/// panics, as the `Stream` contract allows.
-struct Scripted {
-    steps: Vec<Poll<Option<u32>>>,
-    ended: bool,
-    polls: Rc<Cell<u32>>,
-    hint: (usize, Option<usize>),
-}
-
-impl Scripted {
-    fn new(steps: &[Poll<Option<u32>>]) -> Self {
-        let mut steps = steps.to_vec();
-        steps.reverse();
-        Scripted { steps, ended: false, polls: Rc::new(Cell::new(0)), hint: (0, None) }
-    }
-
-    fn items(items: &[u32]) -> Self {
-        Self::new(&items.iter().map(|&i| Poll::Ready(Some(i))).collect::<Vec<_>>())
-    }
-
-    fn hint(lower: usize, upper: Option<usize>) -> Self {
-        Scripted { hint: (lower, upper), ..Self::new(&[]) }
-    }
-}
-
-impl fmt::Debug for Scripted {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        f.write_str("S")
-    }
-}
-
-impl Stream for Scripted {
-    type Item = u32;
-
-    fn poll_next(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<Option<u32>> {
-        assert!(!self.ended, "polled after its end");
-        self.polls.set(self.polls.get() + 1);
-        let step = self.steps.pop().unwrap_or(Poll::Ready(None));
-        match step {
-            Poll::Ready(None) => self.ended = true,
-            // Ready again at once: ask to be polled again.
-            Poll::Pending => cx.waker().wake_by_ref(),
-            Poll::Ready(Some(_)) => {}
-        }
-        step
-    }
-
-    fn size_hint(&self) -> (usize, Option<usize>) {
-        self.hint
-    }
-}
-
-/// Always has its value ready.
-struct Repeat(usize);
-
-impl Stream for Repeat {
-    type Item = usize;
-
-    fn poll_next(self: Pin<&mut Self>, _cx: &mut Context<'_>) -> Poll<Option<usize>> {
-        Poll::Ready(Some(self.0))
-    }
-}
-
-#[test]
-fn always_ready_streams_take_turns_in_no_fixed_order() {
-    // Which stream gives the first item of a fresh merged stream, and of
-    // each later call of one merged stream.
-    let mut first = [0u32; 2];
-    let mut later = [0u32; 2];
-    for _ in 0..200 {
-        let mut s = stream_select!(Repeat(0), Repeat(1));
-        match poll_once(&mut s) {
-            Poll::Ready(Some(i)) => first[i] += 1,
-            other => panic!("{:?}", other),
-        }
-        match poll_once(&mut s) {
-            Poll::Ready(Some(i)) => later[i] += 1,
-            other => panic!("{:?}", other),
-        }
-    }
-    assert!(first.iter().all(|&n| n > 0), "first items: {:?}", first);
-    assert!(later.iter().all(|&n| n > 0), "later items: {:?}", later);
+    Driver::new().poll_next_unpin(s)
 }
 
 /// Every item until the end; the stream must never be pending.
@@ -111,63 +24,104 @@ fn drain<S: Stream + Unpin>(mut s: S) -> Vec<S::Item> {
     }
 }
 
+/// A stream that reports its end at its first poll and panics if polled
+/// again, counting polls and drops.
+fn ends_at_once(polls: &Counter, drops: &Counter) -> ScriptedStream<u32> {
+    items(Vec::new()).panic_after_end().count_polls(polls).count_drops(drops)
+}
+
+#[test]
+fn always_ready_streams_take_turns_in_no_fixed_order() {
+    // Which stream gives the first item of a fresh merged stream, and the
+    // item of a later call of one merged stream.
+    let mut first = [0u32; 2];
+    let mut later = [0u32; 2];
+    for _ in 0..200 {
+        let mut s = stream_select!(repeat(0usize), repeat(1usize));
+        match poll_once(&mut s) {
+            Poll::Ready(Some(i)) => first[i] += 1,
+            other => panic!("{:?}", other),
+        }
+        match poll_once(&mut s) {
+            Poll::Ready(Some(i)) => later[i] += 1,
+            other => panic!("{:?}", other),
+        }
+    }
+    assert!(first.iter().all(|&n| n > 0), "first items: {:?}", first);
+    assert!(later.iter().all(|&n| n > 0), "later items: {:?}", later);
+}
+
+/// `s` merges a stream made by `ends_at_once` with `items(vec![1, 2])`.
+fn ended_stream_is_retired_at_once<S: Stream<Item = u32> + Unpin>(mut s: S, polls: &Counter, drops: &Counter) {
+    assert_eq!(poll_once(&mut s), Poll::Ready(Some(1)));
+    // Polled in that call or not: the ended stream is still held and
+    // unpolled, or it was polled once and is already dropped.
+    assert_eq!(polls.get(), drops.get());
+    assert_eq!(drain(s), [2]);
+    assert_eq!(polls.get(), 1);
+}
+
 #[test]
 fn a_stream_that_ended_is_never_polled_again() {
     // The ended stream stands first or second; over many runs the shuffle
     // polls it before and after the stream that has an item.
-    for ended_first in [true, false] {
-        for _ in 0..100 {
-            let ended = Scripted::new(&[]);
-            let polls = ended.polls.clone();
-            let items = if ended_first {
-                drain(stream_select!(ended, Scripted::items(&[1, 2])))
-            } else {
-                drain(stream_select!(Scripted::items(&[1, 2]), ended))
-            };
-            assert_eq!(items, [1, 2]);
-            assert_eq!(polls.get(), 1);
-        }
+    for _ in 0..100 {
+        let (polls, drops) = (Counter::new(), Counter::new());
+        let s = stream_select!(ends_at_once(&polls, &drops), items(vec![1, 2]));
+        ended_stream_is_retired_at_once(s, &polls, &drops);
+        let (polls, drops) = (Counter::new(), Counter::new());
+        let s = stream_select!(items(vec![1, 2]), ends_at_once(&polls, &drops));
+        ended_stream_is_retired_at_once(s, &polls, &drops);
     }
 }
 
 #[test]
 fn an_ended_stream_is_dropped_while_another_is_pending() {
-    let mut s = stream_select!(Scripted::new(&[]), Scripted::new(&[Poll::Pending, Poll::Ready(Some(7))]));
+    let (polls, drops) = (Counter::new(), Counter::new());
+    let later = scripted(vec![Step::Pending, Step::Item(7)]).panic_after_end();
+    let mut s = stream_select!(ends_at_once(&polls, &drops), later);
     assert_eq!(poll_once(&mut s), Poll::Pending);
-    assert_eq!(format!("{:?}", s), "StreamSelect(None, Some(S))");
+    assert_eq!(drops.get(), 1);
     assert_eq!(poll_once(&mut s), Poll::Ready(Some(7)));
     assert_eq!(poll_once(&mut s), Poll::Ready(None));
+    assert_eq!(polls.get(), 1);
 }
 
 #[test]
 fn the_merged_stream_ends_when_all_have_ended_and_stays_ended() {
-    let a = Scripted::items(&[1]);
-    let b = Scripted::items(&[2]);
-    let (pa, pb) = (a.polls.clone(), b.polls.clone());
+    let (polls, drops) = (Counter::new(), Counter::new());
+    let a = items(vec![1]).panic_after_end().count_polls(&polls).count_drops(&drops);
+    let b = items(vec![2]).panic_after_end().count_polls(&polls).count_drops(&drops);
     let mut s = stream_select!(a, b);
-    let mut items = Vec::new();
+    let mut got = Vec::new();
     while let Poll::Ready(Some(i)) = poll_once(&mut s) {
-        items.push(i);
+        got.push(i);
     }
-    items.sort_unstable();
-    assert_eq!(items, [1, 2]);
-    assert_eq!(format!("{:?}", s), "StreamSelect(None, None)");
-    let polls = (pa.get(), pb.get());
+    got.sort_unstable();
+    assert_eq!(got, [1, 2]);
+    assert_eq!((polls.get(), drops.get()), (4, 2));
     for _ in 0..3 {
         assert_eq!(poll_once(&mut s), Poll::Ready(None));
     }
-    assert_eq!((pa.get(), pb.get()), polls);
+    assert_eq!(polls.get(), 4);
 
     // All streams ending in the same call end the merged stream at once.
-    let mut s = stream_select!(Scripted::new(&[]), Scripted::new(&[]), Scripted::new(&[]));
+    let (polls, drops) = (Counter::new(), Counter::new());
+    let mut s = stream_select!(
+        ends_at_once(&polls, &drops),
+        ends_at_once(&polls, &drops),
+        ends_at_once(&polls, &drops),
+    );
     assert_eq!(poll_once(&mut s), Poll::Ready(None));
-    assert_eq!(format!("{:?}", s), "StreamSelect(None, None, None)");
+    assert_eq!((polls.get(), drops.get()), (3, 3));
+    assert_eq!(poll_once(&mut s), Poll::Ready(None));
 }
 
 #[test]
 fn size_hint_adds_the_live_streams_without_overflow() {
     const MAX: usize = usize::MAX;
-    let cases: &[((usize, Option<usize>), (usize, Option<usize>), (usize, Option<usize>))] = &[
+    type Hint = (usize, Option<usize>);
+    let cases: &[(Hint, Hint, Hint)] = &[
         ((1, Some(1)), (2, Some(5)), (3, Some(6))),
         ((1, Some(1)), (2, None), (3, None)),
         ((1, None), (2, Some(5)), (3, None)),
@@ -177,15 +131,18 @@ fn size_hint_adds_the_live_streams_without_overflow() {
         ((MAX, None), (MAX, None), (MAX, None)),
     ];
     for &(a, b, sum) in cases {
-        let s = stream_select!(Scripted::hint(a.0, a.1), Scripted::hint(b.0, b.1));
+        let s = stream_select!(
+            items(Vec::<u32>::new()).with_size_hint(a.0, a.1),
+            items(Vec::<u32>::new()).with_size_hint(b.0, b.1),
+        );
         assert_eq!(s.size_hint(), sum, "{:?} + {:?}", a, b);
     }
 
     // A retired stream no longer counts; with none left the hint is (0, Some(0)).
-    let ended = Scripted::hint(1, Some(1));
-    let mut pending = Scripted::new(&[Poll::Pending]);
-    pending.hint = (2, Some(5));
-    let mut s = stream_select!(ended, pending);
+    let mut s = stream_select!(
+        items(Vec::<u32>::new()).with_size_hint(1, Some(1)),
+        scripted(vec![Step::Pending]).with_size_hint(2, Some(5)),
+    );
     assert_eq!(poll_once(&mut s), Poll::Pending);
     assert_eq!(s.size_hint(), (2, Some(5)));
     assert_eq!(poll_once(&mut s), Poll::Ready(None));
@@ -194,26 +151,23 @@ fn size_hint_adds_the_live_streams_without_overflow() {
 
 #[test]
 fn eleven_streams_give_every_item() {
-    let mut s = stream_select!(
-        Scripted::items(&[0]),
-        Scripted::items(&[1]),
-        Scripted::items(&[2]),
-        Scripted::items(&[3]),
-        Scripted::items(&[4]),
-        Scripted::items(&[5]),
-        Scripted::items(&[6]),
-        Scripted::items(&[7]),
-        Scripted::items(&[8]),
-        Scripted::items(&[9]),
-        Scripted::items(&[10, 11]),
+    let s = stream_select!(
+        items(vec![0]),
+        items(vec![1]),
+        items(vec![2]),
+        items(vec![3]),
+        items(vec![4]),
+        items(vec![5]),
+        items(vec![6]),
+        items(vec![7]),
+        items(vec![8]),
+        items(vec![9]),
+        items(vec![10, 11]).panic_after_end().with_size_hint(2, Some(2)),
     );
-    assert_eq!(s.size_hint(), (0, None));
-    let mut items = Vec::new();
-    while let Poll::Ready(Some(i)) = poll_once(&mut s) {
-        items.push(i);
-    }
-    items.sort_unstable();
-    assert_eq!(items, (0..12).collect::<Vec<_>>());
+    assert_eq!(s.size_hint(), (2, None));
+    let mut got = drain(s);
+    got.sort_unstable();
+    assert_eq!(got, (0..12).collect::<Vec<_>>());
 }
 
 #[test]
@@ -221,40 +175,35 @@ fn streams_are_evaluated_once_each_left_to_right() {
     let log = RefCell::new(Vec::new());
     let make = |n: u32| {
         log.borrow_mut().push(n);
-        Scripted::items(&[n])
+        items(vec![n])
     };
-    let mut s = stream_select!(make(1), make(2), make(1));
+    let s = stream_select!(make(1), make(2), make(1));
     assert_eq!(*log.borrow(), [1, 2, 1]);
-    let mut items = Vec::new();
-    while let Poll::Ready(Some(i)) = poll_once(&mut s) {
-        items.push(i);
-    }
-    items.sort_unstable();
-    assert_eq!(items, [1, 1, 2]);
+    let mut got = drain(s);
+    got.sort_unstable();
+    assert_eq!(got, [1, 1, 2]);
 }
 
 #[test]
 fn two_invocations_in_one_function_have_their_own_types() {
-    let mut numbers = stream_select!(Scripted::items(&[1]), Scripted::items(&[2]));
-    let mut words = stream_select!(Repeat(3), Repeat(3), Repeat(3));
+    let mut numbers = stream_select!(items(vec![1u32]), items(vec![2u32]));
+    let mut words = stream_select!(repeat("w"), repeat("w"), repeat("w"));
     assert!(matches!(poll_once(&mut numbers), Poll::Ready(Some(1 | 2))));
-    assert_eq!(poll_once(&mut words), Poll::Ready(Some(3)));
+    assert_eq!(poll_once(&mut words), Poll::Ready(Some("w")));
 }
 
 #[test]
 fn the_merged_stream_works_in_async_code() {
     // Borrowed streams work too, through `Stream for &mut S`.
-    let mut a = Scripted::items(&[1, 2]);
-    let mut b = Scripted::new(&[Poll::Pending, Poll::Ready(Some(3))]);
-    let sum = zorvane_test::__private::block_on(async {
+    let mut a = items(vec![1, 2]).panic_after_end();
+    let mut b = scripted(vec![Step::Pending, Step::Item(3)]).panic_after_end();
+    let sum = block_on(async {
         let mut s = stream_select!(&mut a, &mut b);
         let mut sum = 0;
-        loop {
-            match s.next().await {
-                Some(i) => sum += i,
-                None => break sum,
-            }
+        while let Some(i) = s.next().await {
+            sum += i;
         }
+        sum
     });
     assert_eq!(sum, 6);
 }

@@ -1,7 +1,7 @@
 //! `stream_select!` through rustc's diagnostics: its own messages, the
 //! parser's, rustc's type checks on the expansion, and no lint noise.
 
-use zorvane_uitest::harness::{check, clippy};
+use zorvane_uitest::harness::{check, clippy, Snippet};
 
 fn errors_of(invocation: &str) -> Vec<(String, String)> {
     let source = format!(
@@ -69,6 +69,9 @@ fn streams_of_different_item_types_are_rejected() {
 }
 
 const USER_CRATE: &str = r#"
+extern crate zorvane;
+extern crate zorvane_test;
+
 use zorvane::stream::{iter, Stream, StreamExt};
 
 pub fn merged() -> (Vec<i32>, (usize, Option<usize>)) {
@@ -87,9 +90,11 @@ pub fn printed() -> String {
 
 #[test]
 fn a_user_crate_gets_no_warning_from_the_expansion() {
-    let out = check(USER_CRATE);
-    out.assert_ok();
-    assert!(out.warnings().is_empty(), "rustc:\n{}", out.rendered());
+    for edition in ["2015", "2018", "2021", "2024"] {
+        let out = Snippet::new(USER_CRATE).edition(edition).check();
+        out.assert_ok();
+        assert!(out.warnings().is_empty(), "rustc, edition {}:\n{}", edition, out.rendered());
+    }
     let out = clippy(USER_CRATE);
     out.assert_ok();
     assert!(out.warnings().is_empty(), "clippy:\n{}", out.rendered());

@@ -66,8 +66,12 @@ fn tests_report_their_outcome() {
 
 #[test]
 fn the_attribute_causes_no_warning() {
-    let out = run_tests(TESTS);
-    assert!(out.run.compiled.warnings().is_empty(), "rustc:\n{}", out.run.compiled.rendered());
+    for edition in ["2018", "2021", "2024"] {
+        let out = Snippet::new(TESTS).edition(edition).run_tests();
+        let compiled = &out.run.compiled;
+        compiled.assert_ok();
+        assert!(compiled.warnings().is_empty(), "rustc, edition {}:\n{}", edition, compiled.rendered());
+    }
     // Test functions only exist in a `--test` build.
     let out = Snippet::new(TESTS).arg("--test").clippy();
     out.assert_ok();

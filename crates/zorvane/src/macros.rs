@@ -1,6 +1,7 @@
 // Each public macro makes `__zorvane_crate` name this crate at the
 // invocation site, which is where every path of an expansion starts, and
-// hands the user's tokens unchanged to its engine.
+// hands the user's tokens unchanged to its engine. The import is written
+// `$crate::{self as …}` because older compilers reject `use $crate as …`.
 
 /// Polls several futures at once within the current task and evaluates to
 /// the tuple of their outputs, in the order the futures were given.
@@ -16,7 +17,7 @@
 #[macro_export]
 macro_rules! join {
     ($($tokens:tt)*) => {{
-        use $crate as __zorvane_crate;
+        use $crate::{self as __zorvane_crate};
         $crate::__private::join_internal!($($tokens)*)
     }};
 }
@@ -39,7 +40,7 @@ macro_rules! join {
 #[macro_export]
 macro_rules! try_join {
     ($($tokens:tt)*) => {{
-        use $crate as __zorvane_crate;
+        use $crate::{self as __zorvane_crate};
         $crate::__private::try_join_internal!($($tokens)*)
     }};
 }
@@ -66,7 +67,7 @@ macro_rules! try_join {
 #[macro_export]
 macro_rules! select {
     ($($tokens:tt)*) => {{
-        use $crate as __zorvane_crate;
+        use $crate::{self as __zorvane_crate};
         $crate::__private::select_internal!($($tokens)*)
     }};
 }
@@ -89,7 +90,7 @@ macro_rules! select {
 #[macro_export]
 macro_rules! select_biased {
     ($($tokens:tt)*) => {{
-        use $crate as __zorvane_crate;
+        use $crate::{self as __zorvane_crate};
         $crate::__private::select_biased_internal!($($tokens)*)
     }};
 }
@@ -109,7 +110,7 @@ macro_rules! select_biased {
 #[macro_export]
 macro_rules! stream_select {
     ($($tokens:tt)*) => {{
-        use $crate as __zorvane_crate;
+        use $crate::{self as __zorvane_crate};
         $crate::__private::stream_select_internal!($($tokens)*)
     }};
 }

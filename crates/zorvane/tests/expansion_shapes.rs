@@ -2,6 +2,9 @@
 //! naming this crate, so that every item and method the expansions call is
 //! known to exist and behave, independently of the macro engines.
 
+// The layouts are written as the macros generate them, not as a person would.
+#![allow(clippy::all)]
+
 use std::cell::RefCell;
 use std::pin::Pin;
 use std::rc::Rc;

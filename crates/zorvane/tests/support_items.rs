@@ -227,7 +227,7 @@ fn a_mutable_reference_is_the_same_stream() {
     assert_eq!(s.poll_next_unpin(&mut cx), Poll::Ready(Some(2)));
     assert_eq!(s.poll_next_unpin(&mut cx), Poll::Ready(None));
     assert_eq!(NoHint.size_hint(), (0, None));
-    assert_eq!((&mut NoHint).size_hint(), (0, None));
+    assert_eq!(Stream::size_hint(&&mut NoHint), (0, None));
 }
 
 #[test]
@@ -255,5 +255,6 @@ fn the_noop_waker_is_shared_and_inert() {
     let b = std::thread::spawn(|| noop_waker_ref() as *const _ as usize).join().unwrap();
     assert_eq!(a as *const _ as usize, b, "one waker for the whole process");
     a.wake_by_ref();
-    a.clone().wake();
+    let owned = a.clone();
+    owned.wake();
 }

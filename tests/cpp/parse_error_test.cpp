@@ -1,0 +1,230 @@
+// Parse failures: the message and the source text that the start and end
+// spans cover, for small grammars run through the top-level parse.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "syntax/parser.h"
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+using syntax::Parser;
+using testing::Source;
+
+using Grammar = std::function<bool(Parser&)>;
+
+// Zero or more expressions, each but the last followed by `,`.
+bool expr_list(Parser& p) {
+  while (!p.at_end()) {
+    if (!p.parse_expr()) return false;
+    if (p.at_end()) break;
+    if (!p.expect_punct(",")) return false;
+  }
+  return true;
+}
+
+// One expression, then whatever the top-level checks make of the rest.
+bool one_expr(Parser& p) { return p.parse_expr() != nullptr; }
+
+// `expr , expr`: a comma that is required.
+bool pair(Parser& p) { return p.parse_expr() && p.expect_punct(",") && p.parse_expr(); }
+
+// `pat => body`, once.
+bool arm(Parser& p) { return p.parse_pat_top() && p.expect_punct("=>") && p.parse_arm_body(); }
+
+// `pat = expr => body` cases; after a plain block body, or at the end, the
+// comma may be left out.
+bool cases(Parser& p) {
+  while (!p.at_end()) {
+    if (!p.parse_pat_top() || !p.expect_punct("=") || !p.parse_expr() || !p.expect_punct("=>"))
+      return false;
+    syntax::Expr* body = p.parse_arm_body();
+    if (!body) return false;
+    if (body->is_block || p.at_end()) {
+      p.eat_punct(",");
+    } else if (!p.expect_punct(",")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Outcome {
+  std::string message, start, end;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << '"' << o.message << "\" [" << o.start << " .. " << o.end << "]";
+}
+
+Outcome run(const Grammar& g, TokenSpan toks, const Source& src) {
+  Arena arena;
+  std::optional<Error> err = syntax::parse_top_level(toks, arena, g);
+  if (!err) return {"ok", "", ""};
+  EXPECT_EQ(err->messages.size(), 1u);
+  const Message& m = err->messages.front();
+  return {m.text, src.covered(m.start), src.covered(m.end)};
+}
+
+Outcome run(const Grammar& g, const std::string& text) {
+  Source src(text);
+  return run(g, src.tokens, src);
+}
+
+struct Case {
+  const char* input;
+  Grammar grammar;
+  Outcome want;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(run(c.grammar, c.input), c.want) << c.input;
+}
+
+TEST(ParseError, GeneralRules) {
+  check({
+      // End of input where an expression is needed: the call site.
+      {"", one_expr, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
+      {"a +", expr_list, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
+      // Inside a group, the end is its closing delimiter.
+      {"f(a +)", one_expr, {"unexpected end of input, expected an expression", ")", ")"}},
+      {"[1, 2 *]", one_expr, {"unexpected end of input, expected an expression", "]", "]"}},
+      // Punctuation: never the end-of-input prefix; the first punctuation
+      // character present, else the next token (a group: its opening).
+      {"a b", pair, {"expected `,`", "b", "b"}},
+      {"a", pair, {"expected `,`", "<call>", "<call>"}},
+      {"1 {b}", expr_list, {"expected `,`", "{", "{"}},
+      {"f(a b)", one_expr, {"expected `,`", "b", "b"}},
+      {"a == b", arm, {"expected `=>`", "=", "="}},
+      {"a = > b", arm, {"expected `=>`", "=", "="}},
+      {"a -> b", arm, {"expected `=>`", "-", "-"}},
+      {"a b", arm, {"expected `=>`", "b", "b"}},
+      {"a", arm, {"expected `=>`", "<call>", "<call>"}},
+      // Leftovers at the top: the first one, a group counting whole.
+      {"a; b", one_expr, {"unexpected token", ";", ";"}},
+      {"x as T [y]", one_expr, {"unexpected token", "[y]", "[y]"}},
+      // Content a single rule left unread: reported after the grammar.
+      {"(a b)", one_expr, {"unexpected token, expected `)`", "b", "b"}},
+      {"x[a b]", one_expr, {"unexpected token, expected `]`", "b", "b"}},
+      {"{ a b }", one_expr, {"unexpected token, expected `}`", "b", "b"}},
+      {"(a [b] c)", one_expr, {"unexpected token, expected `)`", "c", "c"}},
+      {"(|| {} {c})", one_expr, {"unexpected token, expected `)`", "{c}", "{c}"}},
+      // The group whose reading ended first counts...
+      {"((a b) c)", one_expr, {"unexpected token, expected `)`", "b", "b"}},
+      {"x[(a b)], { c d }", expr_list, {"unexpected token, expected `)`", "b", "b"}},
+      // ... and a grammar failure after it wins.
+      {"(a b), c d", expr_list, {"expected `,`", "d", "d"}},
+      // Lists inside groups fail at once.
+      {"[a b]", one_expr, {"expected `,`", "b", "b"}},
+      {"(a, b c)", one_expr, {"expected `,`", "c", "c"}},
+      {"S { a: 1 b: 2 }", one_expr, {"expected `,`", "b", "b"}},
+      // Identifiers and keywords.
+      {"x.fn", one_expr, {"expected identifier, found keyword `fn`", "fn", "fn"}},
+      {"x.", one_expr, {"unexpected end of input, expected identifier", "<call>", "<call>"}},
+      {"(x.)", one_expr, {"unexpected end of input, expected identifier", ")", ")"}},
+      {"for x y {}", one_expr, {"expected `in`", "y", "y"}},
+      {"for x", one_expr, {"unexpected end of input, expected `in`", "<call>", "<call>"}},
+      // Required groups.
+      {"if a b", one_expr, {"expected curly braces", "b", "b"}},
+      {"unsafe (x)", one_expr, {"expected curly braces", "(", "("}},
+      {"[loop]", one_expr, {"unexpected end of input, expected curly braces", "]", "]"}},
+      // Choices name their alternatives in the order tried.
+      {"if a {} else x", one_expr, {"expected `if` or curly braces", "x", "x"}},
+      {"'a: x", one_expr,
+       {"expected one of: `loop`, `while`, `for`, curly braces", "x", "x"}},
+      {"('a:)", one_expr,
+       {"unexpected end of input, expected one of: `loop`, `while`, `for`, curly braces", ")",
+        ")"}},
+      // Where no expression starts.
+      {",", expr_list, {"expected an expression", ",", ","}},
+      {"a,, b", expr_list, {"expected an expression", ",", ","}},
+      {"let x = 1", one_expr, {"expected an expression", "let", "let"}},
+      {"fn", one_expr, {"expected an expression", "fn", "fn"}},
+      // Rules of the language that rustc also enforces while parsing.
+      {"a < b < c", one_expr, {"comparison operators cannot be chained", "<", "<"}},
+      {"{ let x = if a { b } else { c } else { return; }; }", one_expr,
+       {"right curly brace `}` before `else` in a `let...else` statement not allowed", "}", "}"}},
+      {"{ let x = 1 }", one_expr, {"expected `;`", "}", "}"}},
+  });
+}
+
+// The failure tables of the list macros (comma-separated expressions).
+TEST(ParseError, ExpressionLists) {
+  check({
+      {"", expr_list, {"ok", "", ""}},
+      {"a,", expr_list, {"ok", "", ""}},
+      {"f(a, b), c", expr_list, {"ok", "", ""}},
+      {"f::<A, B>(), c", expr_list, {"ok", "", ""}},
+      {"a b", expr_list, {"expected `,`", "b", "b"}},
+      {"a; b", expr_list, {"expected `,`", ";", ";"}},
+      {",", expr_list, {"expected an expression", ",", ","}},
+      {"a, , b", expr_list, {"expected an expression", ",", ","}},
+      {"a +", expr_list, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
+      {"(a b)", expr_list, {"unexpected token, expected `)`", "b", "b"}},
+      {"x, [a; b c]", expr_list, {"unexpected token, expected `]`", "c", "c"}},
+      {"{ a } b", expr_list, {"expected `,`", "b", "b"}},
+  });
+}
+
+// The failure table of the case list (`pat = expr => body`).
+TEST(ParseError, CaseLists) {
+  check({
+      {"a = f => x, b = g => y", cases, {"ok", "", ""}},
+      {"a = f => x, b = g => y,", cases, {"ok", "", ""}},
+      {"a = f => { x } b = g => y", cases, {"ok", "", ""}},
+      {"a = f => #[a] { x } b = g => y", cases, {"ok", "", ""}},
+      {"a = f => 'l: { x } b = g => y", cases, {"ok", "", ""}},
+      {"| Ok(v) | Err(v) = f => v", cases, {"ok", "", ""}},
+      {"S { x } = f => x", cases, {"ok", "", ""}},
+      {"a = f => x b = g => y", cases, {"expected `,`", "b", "b"}},
+      {"a = f => if c { x } else { y } b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => match c {} b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => loop {} b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => unsafe { x } b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => async { x } b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => const { x } b = g => z", cases, {"expected `,`", "b", "b"}},
+      {"a = f => { x } - 1", cases, {"expected `=`", "<call>", "<call>"}},
+      {"a f => x", cases, {"expected `=`", "f", "f"}},
+      {"a == f => x", cases, {"expected an expression", "=", "="}},
+      {"a = f x", cases, {"expected `=>`", "x", "x"}},
+      {"a = f = x", cases, {"expected `=>`", "<call>", "<call>"}},
+      {"a = f =>", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
+      {"a =", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
+      {"a = f => (x +)", cases, {"unexpected end of input, expected an expression", ")", ")"}},
+      {"1.. = f => x", cases, {"ok", "", ""}},
+      {"[a, .., b] | (c, ..) = f => x", cases, {"ok", "", ""}},
+      {"fn = f => x", cases, {"expected a pattern", "fn", "fn"}},
+      {"(a b) = f => x", cases, {"expected `,`", "b", "b"}},
+  });
+}
+
+// An invisible group is looked through by the leftover check; an empty one
+// is no token at all.
+TEST(ParseError, LeftoversLookThroughInvisibleGroups) {
+  Source src("a b c");
+  auto none_group = [](std::uint32_t len) {
+    Token g;
+    g.kind = TokKind::Group;
+    g.delim = Delim::None;
+    g.len = len;
+    return g;
+  };
+  const TokenVec& t = src.tokens;
+  // a ⟦⟧
+  TokenVec empty_after{t[0], none_group(0)};
+  EXPECT_EQ(run(one_expr, empty_after, src), (Outcome{"ok", "", ""}));
+  // a ⟦⟦⟧ b⟧ c
+  TokenVec nested{t[0], none_group(3), none_group(0), t[1], t[2]};
+  EXPECT_EQ(run(one_expr, nested, src), (Outcome{"unexpected token", "b", "b"}));
+  // ⟦a⟧ . b: an invisible group is a whole expression that postfix follows.
+  Source dot("a . b");
+  TokenVec atom{none_group(1), dot.tokens[0], dot.tokens[1], dot.tokens[2]};
+  EXPECT_EQ(run(one_expr, atom, dot), (Outcome{"ok", "", ""}));
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,374 @@
+// Expressions, statements and patterns: where each one ends, the facts the
+// expansions ask about, depth limits, and repeatability.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+
+#include "syntax/parser.h"
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+using syntax::Parser;
+using testing::Source;
+
+enum class Entry { Expr, Arm, Pat };
+
+// What one entry reads from the start of `text`: the token text of the
+// node, or "error: …" when it fails.
+std::string read(Entry entry, const std::string& text) {
+  Source src(text);
+  Arena arena;
+  Parser p(src.tokens, arena);
+  syntax::Range r;
+  if (entry == Entry::Pat) {
+    syntax::Pat* pat = p.parse_pat_top();
+    if (!pat) return "error: " + p.take_error().messages[0].text;
+    r = pat->range;
+  } else {
+    syntax::Expr* e = entry == Entry::Expr ? p.parse_expr() : p.parse_arm_body();
+    if (!e) return "error: " + p.take_error().messages[0].text;
+    r = e->range;
+  }
+  EXPECT_EQ(r.end, p.pos()) << text;
+  return to_string(syntax::slice(src.tokens, r));
+}
+
+struct EndCase {
+  Entry entry;
+  const char* input;
+  const char* read;  // token text of what the entry reads
+};
+
+void check(const std::vector<EndCase>& cases) {
+  for (const EndCase& c : cases) EXPECT_EQ(read(c.entry, c.input), c.read) << c.input;
+}
+
+constexpr Entry E = Entry::Expr, A = Entry::Arm, P = Entry::Pat;
+
+TEST(ExprEnd, Restrictions) {
+  check({
+      // No struct literal in scrutinees; inside parentheses it is fine again.
+      {E, "if x == S {} else {}, w", "if x == S {} else {}"},
+      {E, "if x == (S {}) {}, w", "if x == ( S {} ) {}"},
+      {E, "match S { _ => 1 }, w", "match S { _ => 1 }"},
+      {E, "while let Some(x) = it.next() { f(x) }, w", "while let Some ( x ) = it . next () { f ( x ) }"},
+      {E, "for i in 0.. { f(i) }, w", "for i in 0 .. { f ( i ) }"},
+      {E, "for x in v { } - 1", "for x in v {} - 1"},
+      {E, "S { x: 1, y }.run(), w", "S { x : 1 , y } . run ()"},
+      // Let chains: the scrutinee binds tighter than `&&`.
+      {E, "if let A = b && c && let D(e) = f {}, w", "if let A = b && c && let D ( e ) = f {}"},
+      {E, "if let A | B = c {}, w", "if let A | B = c {}"},
+      // A match-arm body ends after a block-like expression...
+      {A, "{ 1 } - 1", "{ 1 }"},
+      {A, "if a { b } else { c } - 1", "if a { b } else { c }"},
+      {A, "match x {} (y)", "match x {}"},
+      {A, "unsafe { x } * y", "unsafe { x }"},
+      {A, "'l: loop {} [0]", "'l : loop {}"},
+      // ... but a method call or `?` still applies to it, and then the
+      // expression goes on.
+      {A, "match x {}.foo() + 1, y", "match x {} . foo () + 1"},
+      {A, "{ x }? - 1, y", "{ x } ? - 1"},
+      // Not block-like: async blocks, closures, macros, struct literals.
+      {A, "async { x } * y, z", "async { x } * y"},
+      {A, "m!{} - 1, z", "m ! {} - 1"},
+      {A, "S {} - 1, z", "S {} - 1"},
+      // Without the restriction the block is just an operand.
+      {E, "{ 1 } - 1", "{ 1 } - 1"},
+      {E, "match x {} (y)", "match x {} ( y )"},
+  });
+}
+
+TEST(ExprEnd, OperatorsAndPrimaries) {
+  check({
+      {E, "a = f => x", "a = f"},
+      {E, "x = y = z += 1, w", "x = y = z += 1"},
+      {E, "_ = f(), w", "_ = f ()"},
+      {E, "a..b, c", "a .. b"},
+      {E, "a.., c", "a .."},
+      {E, "..=b, c", "..= b"},
+      {E, ".., c", ".."},
+      {E, "x = a..b || c, w", "x = a .. b || c"},
+      // Non-associative: the second range or comparison is not read.
+      {E, "a..b..c", "a .. b"},
+      {E, "a < b && b < c, w", "a < b && b < c"},
+      {E, "a < (b < c), w", "a < ( b < c )"},
+      {E, "a == b == c", "error: comparison operators cannot be chained"},
+      // Multi-character operators come as joint characters.
+      {E, "a<<=b>>c, w", "a <<= b >> c"},
+      {E, "a==-1, w", "a ==- 1"},
+      {E, "a || || b, w", "a || || b"},
+      {E, "&&x & &y, w", "&& x & & y"},
+      {E, "-x as u8 as i32 * 2, w", "- x as u8 as i32 * 2"},
+      {E, "&raw const x, w", "& raw const x"},
+      {E, "&raw mut x.y, w", "& raw mut x . y"},
+      {E, "&raw, w", "& raw"},
+      {E, "&mut *x, w", "& mut * x"},
+      {E, "!a?.await.b, w", "! a ?. await . b"},
+      {E, "x.0.1 + 1, w", "x . 0.1 + 1"},
+      {E, "x.f::<T, U>(1, 2)[0], w", "x . f ::< T , U > ( 1 , 2 ) [ 0 ]"},
+      {E, "f::<A, B>(), c", "f ::< A , B > ()"},
+      {E, "<T as Tr>::x + 1, y", "< T as Tr >:: x + 1"},
+      {E, "m![a, b] + m!(c), d", "m ! [ a , b ] + m ! ( c )"},
+      {E, "S { 0: a, b, ..base }, w", "S { 0 : a , b , .. base }"},
+      {E, "[a; n], b", "[ a ; n ]"},
+      {E, "[a, b,], c", "[ a , b , ]"},
+      {E, "(a,), b", "( a , )"},
+      {E, "(), b", "()"},
+      {E, "#[a] x, y", "# [ a ] x"},
+      {E, "\"s\" c\"z\" b'x' 1u8", "\"s\""},
+      // Closures and their bodies.
+      {E, "|x| x + 1, y", "| x | x + 1"},
+      {E, "|&x, (a, b): (u8, u8)| a, y", "|& x , ( a , b ) : ( u8 , u8 ) | a"},
+      {E, "move || a, b", "move || a"},
+      {E, "async move |x| x, b", "async move | x | x"},
+      {E, "for<'a> |x: &'a u8| -> u8 { *x }, b", "for < 'a > | x : & 'a u8 | -> u8 { * x }"},
+      {E, "async move { a }, b", "async move { a }"},
+      // Jumps take an operand only where one can start.
+      {E, "return, x", "return"},
+      {E, "return a + b, x", "return a + b"},
+      {E, "break 'a, x", "break 'a"},
+      {E, "break 'a 1 + 2, x", "break 'a 1 + 2"},
+      {E, "continue 'a, x", "continue 'a"},
+      {E, "'a: loop { break 'a 1; }, x", "'a : loop { break 'a 1 ; }"},
+      {E, "const { 1 } + 1, x", "const { 1 } + 1"},
+      {E, "if a {} else if b {} else {}, x", "if a {} else if b {} else {}"},
+      {E, "match x { A | B if c => 1, _ => { 2 } C => 3 }, y",
+       "match x { A | B if c => 1 , _ => { 2 } C => 3 }"},
+  });
+}
+
+TEST(ExprEnd, Statements) {
+  check({
+      {E, "{ let x = 1; x }", "{ let x = 1 ; x }"},
+      {E, "{ if a {} else {} - 1 }", "{ if a {} else {} - 1 }"},
+      {E, "{ {1} - 1 }", "{ { 1 } - 1 }"},
+      {E, "{ match x {} (y) }", "{ match x {} ( y ) }"},
+      {E, "{ m!{} m!() ; m![] }", "{ m ! {} m ! () ; m ! [] }"},
+      {E, "{ m!(a) + 1 }", "{ m ! ( a ) + 1 }"},
+      {E, "{ m!{}.f() }", "{ m ! {} . f () }"},
+      {E, "{ ;;; }", "{ ;;; }"},
+      {E, "{ #![a] #[b] let x: u8 = 1; x = 2; }", "{ #! [ a ] # [ b ] let x : u8 = 1 ; x = 2 ; }"},
+      {E, "{ let Some(x) = y else { return; }; }", "{ let Some ( x ) = y else { return ; } ; }"},
+      {E, "{ let (a, b); }", "{ let ( a , b ) ; }"},
+      {E, "{ fn f() {} struct S; x }", "{ fn f () {} struct S ; x }"},
+      {E, "{ unsafe {} 'a: {} x }", "{ unsafe {} 'a : {} x }"},
+      {E, "{ a b }", "{ a b }"},  // the block stops after `a`; the top-level check reports `b`
+      {E, "{ let x = S {} else { return; }; }",
+       "error: right curly brace `}` before `else` in a `let...else` statement not allowed"},
+  });
+}
+
+TEST(PatEnd, Forms) {
+  check({
+      {P, "| A | B(x) | C { y, ref mut z, .. } => 1", "| A | B ( x ) | C { y , ref mut z , .. }"},
+      {P, "x @ 1..=5 | -1 => 1", "x @ 1 ..= 5 | - 1"},
+      {P, "1.. => 1", "1 .."},
+      {P, "..=b'z' => 1", "..= b'z'"},
+      {P, "0...9 => 1", "0 ... 9"},
+      {P, "a::B..C::D if x => 1", "a :: B .. C :: D"},
+      {P, "[a, .., b] | (c, ..) | [] => 1", "[ a , .., b ] | ( c , .. ) | []"},
+      {P, "&&(ref a, mut b) = x", "&& ( ref a , mut b )"},
+      {P, "&mut [x @ ..] = y", "& mut [ x @ .. ]"},
+      {P, "S { 0: a, b: (c | d) } = x", "S { 0 : a , b : ( c | d ) }"},
+      {P, "<T as U>::C = x", "< T as U >:: C"},
+      {P, "m!(a) | _ = x", "m ! ( a ) | _"},
+      {P, "const { N } => 1", "const { N }"},
+      {P, "true | \"s\" | c\"c\" | 'c' => 1", "true | \"s\" | c\"c\" | 'c'"},
+      {P, "x || y", "x"},  // `||` is not an alternative
+      {P, "fn", "error: expected a pattern"},
+  });
+}
+
+// What a function body reports: its inner attributes, all its statements,
+// and the last statement as it prints (its `;` included; a `;` alone is none).
+TEST(BlockContents, InnerAttrsStatementsAndLast) {
+  struct Case {
+    const char* body;
+    const char* inner, *stmts, *last;
+  } cases[] = {
+      {"{ a().await; b }", "", "a () . await ; b", "b"},
+      {"{ let x = g(1); }", "", "let x = g ( 1 ) ;", "let x = g ( 1 ) ;"},
+      {"{ x; y; ; }", "", "x ; y ; ;", "y ;"},
+      {"{ ; }", "", ";", ""},
+      {"{}", "", "", ""},
+      {"{ #![allow(x)] #![b] }", "#! [ allow ( x ) ] #! [ b ]", "", ""},
+      {"{ #![a] #[b] c }", "#! [ a ]", "# [ b ] c", "# [ b ] c"},
+      {"{ m!{} }", "", "m ! {}", "m ! {}"},
+      {"{ m!{}; }", "", "m ! {} ;", "m ! {} ;"},
+      {"{ if a {} }", "", "if a {}", "if a {}"},
+      {"{ if a {} x }", "", "if a {} x", "x"},
+      {"{ struct S; }", "", "struct S ;", "struct S ;"},
+      {"{ let Some(x) = y else { return }; }", "", "let Some ( x ) = y else { return } ;",
+       "let Some ( x ) = y else { return } ;"},
+  };
+  for (const Case& c : cases) {
+    Source src(std::string("async fn f() ") + c.body);
+    Arena arena;
+    Parser p(src.tokens, arena);
+    syntax::FnItem* f = p.parse_fn_item();
+    ASSERT_TRUE(f) << c.body;
+    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->inner_attrs)), c.inner) << c.body;
+    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->stmts)), c.stmts) << c.body;
+    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->last_stmt)), c.last) << c.body;
+  }
+}
+
+// The facts the expansions ask about.
+TEST(ExprFacts, PathIdentAndBlock) {
+  struct Case {
+    const char* input;
+    bool path, ident, block;
+  } cases[] = {
+      {"fut", true, true, false},
+      {"a::b", true, false, false},
+      {"::a", true, false, false},
+      {"<T as U>::f", true, false, false},
+      {"Vec::<u8>::new", true, false, false},
+      {"#[a] fut", true, false, false},
+      {"fut()", false, false, false},
+      {"(fut)", false, false, false},
+      {"fut.0", false, false, false},
+      {"m!()", false, false, false},
+      {"S {}", false, false, false},
+      {"{ x }", false, false, true},
+      {"#[a] { x }", false, false, true},
+      {"'l: { x }", false, false, true},
+      {"{ x }.y", false, false, false},
+      {"unsafe { x }", false, false, false},
+      {"async { x }", false, false, false},
+      {"const { x }", false, false, false},
+      {"if a { x }", false, false, false},
+      {"loop { x }", false, false, false},
+      {"'l: loop { x }", false, false, false},
+  };
+  for (const Case& c : cases) {
+    Source src(c.input);
+    Arena arena;
+    Parser p(src.tokens, arena);
+    syntax::Expr* e = p.parse_expr();
+    ASSERT_TRUE(e) << c.input;
+    EXPECT_TRUE(p.at_end()) << c.input;
+    EXPECT_EQ(e->is_path, c.path) << c.input;
+    EXPECT_EQ(e->is_single_ident, c.ident) << c.input;
+    EXPECT_EQ(e->is_block, c.block) << c.input;
+  }
+}
+
+// ---- Depth ----
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct DepthRun {
+  std::string message, start;
+};
+
+// Runs a grammar on a thread with a 1 MiB stack: the parser's own stack
+// use must stay well under it.
+template <class Fn>
+void on_small_stack(Fn fn) {
+  struct Box {
+    Fn* fn;
+  } box{&fn};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+#if defined(__SANITIZE_ADDRESS__)
+  pthread_attr_setstacksize(&attr, 16u << 20);  // instrumented frames are larger
+#else
+  pthread_attr_setstacksize(&attr, 1u << 20);
+#endif
+  pthread_t t;
+  ASSERT_EQ(pthread_create(
+                &t, &attr,
+                [](void* p) -> void* {
+                  (*static_cast<Box*>(p)->fn)();
+                  return nullptr;
+                },
+                &box),
+            0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(ParseDepth, DeepNestingFailsCleanly) {
+  constexpr std::size_t kDeep = 1'000'000;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool pattern;
+    const char* start;  // what the error's span covers
+  } cases[] = {
+      {"parens", repeat("(", kDeep) + "x" + repeat(")", kDeep), false, "("},
+      {"brackets", repeat("[", kDeep) + "x" + repeat("]", kDeep), false, "["},
+      {"blocks", repeat("{", kDeep) + "x" + repeat("}", kDeep), false, "{"},
+      {"minus", repeat("-", kDeep) + "x", false, "-"},
+      {"not", repeat("!", kDeep) + "x", false, "!"},
+      {"refs", repeat("&", kDeep) + "x", false, "&"},
+      {"closures", repeat("|x| ", kDeep) + "x", false, "x"},
+      {"assignments", repeat("a = ", kDeep) + "x", false, "a"},
+      {"else-if", "if a {}" + repeat(" else if a {}", kDeep), false, ""},
+      {"patterns", repeat("(", kDeep) + "x" + repeat(")", kDeep), true, "("},
+      {"ref patterns", repeat("&", kDeep) + "x", true, "&"},
+      {"types", "|x: " + repeat("&", kDeep) + "u8| x", false, "&"},
+  };
+  const std::string want = "nesting too deep: more than " + std::to_string(256) + " levels";
+  for (const Case& c : cases) {
+    Source src(c.text);
+    std::optional<Error> err;
+    on_small_stack([&] {
+      Arena arena;
+      err = syntax::parse_top_level(src.tokens, arena, [&](Parser& p) {
+        return c.pattern ? p.parse_pat_top() != nullptr : p.parse_expr() != nullptr;
+      });
+    });
+    if (std::string(c.name) == "else-if") {
+      EXPECT_FALSE(err) << c.name << ": a long `else if` chain is not nesting";
+      continue;
+    }
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err->messages[0].text, want) << c.name;
+    EXPECT_EQ(src.covered(err->messages[0].start), c.start) << c.name;
+  }
+}
+
+TEST(ParseDepth, NestingBelowTheLimitParses) {
+  // Real code nests far less than the limit; 100 levels of each kind read.
+  for (const std::string& text :
+       {repeat("(", 100) + "x" + repeat(")", 100), repeat("{", 100) + "x" + repeat("}", 100),
+        repeat("f(", 100) + "x" + repeat(")", 100), repeat("-", 100) + "x"}) {
+    Source src(text);
+    Arena arena;
+    EXPECT_FALSE(syntax::parse_top_level(src.tokens, arena,
+                                         [](Parser& p) { return p.parse_expr() != nullptr; }))
+        << text.substr(0, 20);
+  }
+}
+
+// The same input gives the same result, success or failure.
+TEST(ParseRepeat, SameInputSameResult) {
+  for (const char* text : {"match x { A => { 1 } B => f(2), }", "a = f => (b c)"}) {
+    Source src(text);
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+      Arena arena;
+      Parser p(src.tokens, arena);
+      syntax::Expr* e = p.parse_expr();
+      std::string got = e ? std::to_string(e->range.begin) + ".." + std::to_string(e->range.end)
+                          : "";
+      std::optional<Error> err = p.finish();
+      if (err) got += " " + err->messages[0].text + "@" + std::to_string(err->messages[0].start);
+      if (round == 0) first = got;
+      else EXPECT_EQ(got, first) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv
