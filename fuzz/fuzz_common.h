@@ -1,9 +1,10 @@
-// Shared pieces of the fuzz targets: lexing input bytes and checking the
-// shape of a compile-error expansion.
+// Shared pieces of the fuzz targets: checking invariants, comparing token
+// arrays and reading back the core's output buffer as the bridge does.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@ inline bool is_compile_error(TokenSpan out) {
     if (!out[i + 3].is_punct(':') || !out[i + 4].is_punct(':')) return false;
     if (!out[i + 5].is_ident("compile_error") || !out[i + 6].is_punct('!')) return false;
     if (!out[i + 7].is_group(Delim::Brace) || out[i + 7].len != 1 || !out[i + 8].is_literal()) return false;
+    if (out[i + 8].text.size() < 2 || out[i + 8].text.front() != '"' || out[i + 8].text.back() != '"') return false;
     i += 9;
   }
   return true;
@@ -40,16 +42,29 @@ inline bool starts_as_compile_error(TokenSpan out) {
   return out.size() >= 6 && out[0].is_punct(':') && out[2].is_ident("core") && out[5].is_ident("compile_error");
 }
 
-// Structural equality: kinds, texts, spacing, delimiters, lengths, spans.
+// The same token text: kinds, texts, spacing, delimiters, lengths.
+inline bool same_text(const Token& x, const Token& y) {
+  if (x.kind != y.kind || x.text != y.text || x.len != y.len) return false;
+  if (x.kind == TokKind::Punct && (x.ch != y.ch || x.spacing != y.spacing)) return false;
+  if (x.kind == TokKind::Group && x.delim != y.delim) return false;
+  return true;
+}
+
+inline bool same_text(TokenSpan a, TokenSpan b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same_text(a[i], b[i])) return false;
+  return true;
+}
+
+// Structural equality: token text and every span.
 inline bool same_tokens(TokenSpan a, TokenSpan b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const Token& x = a[i];
     const Token& y = b[i];
-    if (x.kind != y.kind || x.text != y.text || x.span != y.span || x.len != y.len) return false;
-    if (x.kind == TokKind::Punct && (x.ch != y.ch || x.spacing != y.spacing)) return false;
-    if (x.kind == TokKind::Group && (x.delim != y.delim || x.span_open != y.span_open || x.span_close != y.span_close))
-      return false;
+    if (!same_text(x, y) || x.span != y.span) return false;
+    if (x.kind == TokKind::Group && (x.span_open != y.span_open || x.span_close != y.span_close)) return false;
   }
   return true;
 }
@@ -66,6 +81,102 @@ inline bool well_formed(TokenSpan toks) {
     ends.push_back(end);
   }
   return true;
+}
+
+// Reads an output buffer of the core (one stream, splices allowed) the way
+// the bridge rebuilds it: a splice puts back the input tree at that flat
+// index of `input`, group content included. nullopt where the bridge would
+// reject the buffer. Texts point into `buf` or into `input`.
+inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t len, TokenSpan input) {
+  std::size_t pos = 0;
+  auto u8 = [&](std::uint8_t& v) {
+    if (len - pos < 1) return false;
+    v = buf[pos++];
+    return true;
+  };
+  auto u32 = [&](std::uint32_t& v) {
+    if (len - pos < 4) return false;
+    v = std::uint32_t{buf[pos]} | std::uint32_t{buf[pos + 1]} << 8 | std::uint32_t{buf[pos + 2]} << 16 |
+        std::uint32_t{buf[pos + 3]} << 24;
+    pos += 4;
+    return true;
+  };
+  auto text = [&](std::string_view& v) {
+    std::uint32_t n = 0;
+    if (!u32(n) || len - pos < n || n == 0) return false;
+    v = std::string_view(reinterpret_cast<const char*>(buf + pos), n);
+    pos += n;
+    return true;
+  };
+  std::uint32_t total = 0;
+  if (!u32(total)) return std::nullopt;
+  TokenVec out;
+  // Per open group: its index in `out` and the encoded entries still to read.
+  struct Open {
+    std::size_t at;
+    std::uint32_t left;
+  };
+  std::vector<Open> open{{SIZE_MAX, total}};
+  while (true) {
+    while (open.back().left == 0) {
+      Open done = open.back();
+      open.pop_back();
+      if (open.empty()) {
+        if (pos != len) return std::nullopt;
+        return out;
+      }
+      out[done.at].len = static_cast<std::uint32_t>(out.size() - done.at - 1);
+    }
+    --open.back().left;
+    std::uint8_t kind = 0;
+    if (!u8(kind)) return std::nullopt;
+    Token t;
+    switch (kind) {
+      case 0:
+        t.kind = TokKind::Ident;
+        if (!u32(t.span) || !text(t.text)) return std::nullopt;
+        out.push_back(t);
+        break;
+      case 1: {
+        std::uint8_t ch = 0, spacing = 0;
+        if (!u8(ch) || !u8(spacing) || !u32(t.span) || spacing > 1) return std::nullopt;
+        if (std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(ch)) == std::string_view::npos)
+          return std::nullopt;
+        t.kind = TokKind::Punct;
+        t.ch = static_cast<char>(ch);
+        t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
+        out.push_back(t);
+        break;
+      }
+      case 2:
+        t.kind = TokKind::Literal;
+        if (!u32(t.span) || !text(t.text)) return std::nullopt;
+        out.push_back(t);
+        break;
+      case 3: {
+        std::uint8_t delim = 0;
+        std::uint32_t inside = 0;
+        if (!u8(delim) || delim > 3 || !u32(t.span) || !u32(t.span_open) || !u32(t.span_close) || !u32(inside))
+          return std::nullopt;
+        if (inside > open.back().left) return std::nullopt;
+        open.back().left -= inside;
+        t.kind = TokKind::Group;
+        t.delim = static_cast<Delim>(delim);
+        out.push_back(t);
+        open.push_back({out.size() - 1, inside});
+        break;
+      }
+      case 4: {
+        std::uint32_t at = 0;
+        if (!u32(at) || at >= input.size()) return std::nullopt;
+        TokenSpan tree = input.subspan(at, input[at].next(at) - at);
+        out.insert(out.end(), tree.begin(), tree.end());
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
 }
 
 }  // namespace zv::fuzz

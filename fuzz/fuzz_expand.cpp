@@ -1,17 +1,92 @@
-// Runs one of the six macros (chosen by the first byte) over lexed input.
+// Runs one of the six macros (chosen by the first byte) over lexed input,
+// both directly and through the C ABI as the bridge calls it.
 // Checks: no crash; the same input gives the same output; a compile-error
-// expansion is nothing else; any other expansion re-lexes from its printed
-// text and re-parses as what rustc will read it as.
+// expansion is nothing else; the ABI's buffer, with the host's trees spliced
+// back, is exactly the direct expansion; every token the bridge must build
+// itself is one the host accepts; and any other expansion re-lexes from its
+// printed text and re-parses as what rustc will read it as.
 #include <cstdint>
 #include <string>
 
+#include "core/abi.h"
 #include "core/arena.h"
+#include "core/codec.h"
 #include "core/expansions.h"
 #include "core/lexer.h"
 #include "fuzz_common.h"
 #include "syntax/parser.h"
 
 using namespace zv;
+
+namespace {
+
+bool plain_ascii_ident(std::string_view s) {
+  if (s.starts_with("r#")) s.remove_prefix(2);
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool ok = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return s != "_";
+}
+
+bool has_non_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A literal the bridge rebuilds from text must lex as one literal (or `-`
+// and a literal): otherwise the host refuses it.
+bool one_literal(std::string_view text) {
+  Arena a;
+  SourceMap m;
+  LexResult r = lex(text, a, m);
+  if (r.error) return false;
+  TokenSpan t = r.tokens;
+  if (t.size() == 2 && t[0].is_punct('-')) t = t.subspan(1);
+  return t.size() == 1 && t[0].is_literal();
+}
+
+std::vector<std::uint8_t> buffer_of(const std::vector<TokenVec>& streams) {
+  std::vector<std::uint8_t> buf;
+  auto n = static_cast<std::uint32_t>(streams.size());
+  for (int k = 0; k < 4; ++k) buf.push_back(static_cast<std::uint8_t>(n >> (8 * k)));
+  for (const TokenVec& s : streams) {
+    std::vector<std::uint8_t> one = encode_stream_plain(s);
+    buf.insert(buf.end(), one.begin(), one.end());
+  }
+  return buf;
+}
+
+// The direct expansion against what the ABI hands the bridge.
+void check_abi(MacroId id, const std::vector<TokenVec>& inputs, TokenSpan direct) {
+  std::vector<std::uint8_t> in = buffer_of(inputs);
+  TokenVec flat;
+  for (const TokenVec& s : inputs) flat.insert(flat.end(), s.begin(), s.end());
+  ZvOutput o = zv_expand(static_cast<std::uint32_t>(id), in.data(), in.size());
+  check(o.status == 0, "the ABI expands a well-formed buffer");
+  auto back = fuzz::read_output(o.data, o.len, flat);
+  check(back.has_value(), "the ABI's output buffer is one the bridge reads");
+  check(fuzz::same_tokens(*back, direct), "spliced output is the expansion itself");
+  zv_free(o.data, o.len);
+}
+
+void check_host_tokens(TokenSpan out) {
+  for (std::uint32_t i = 0; i < out.size();) {
+    const Token& t = out[i];
+    if (t.origin != kNoOrigin) {  // spliced: the host's own tree
+      i = t.next(i);
+      continue;
+    }
+    if (t.is_ident()) check(plain_ascii_ident(t.text) || has_non_ascii(t.text), "built identifiers are valid");
+    if (t.is_literal()) check(one_literal(t.text), "built literals are one literal");
+    ++i;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -37,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (id == MacroId::Test) {
     LexResult l2 = lex(second, lex_arena, map);
     if (l2.error) return 0;
+    // Flat indices run on across both streams, as the bridge numbers them.
+    for (Token& t : l2.tokens) t.origin += static_cast<std::uint32_t>(l1.tokens.size());
     inputs.push_back(l2.tokens);
   }
 
@@ -45,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TokenVec out2 = expand(id, inputs, a2);
   fuzz::check(fuzz::same_tokens(out1, out2), "expansion is deterministic");
   fuzz::check(fuzz::well_formed(out1), "output groups nest");
+  for (const Token& t : out1) fuzz::check(t.span < map.ranges.size(), "output spans are input spans");
+  check_abi(id, inputs, out1);
+  check_host_tokens(out1);
   if (fuzz::starts_as_compile_error(out1)) {
     fuzz::check(fuzz::is_compile_error(out1), "an error is a compile-error expansion alone");
     return 0;

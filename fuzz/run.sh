@@ -7,8 +7,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
 shift || true
 build="$root/build-fuzz"
+# fuzzer-no-link instruments the core library too: without it libFuzzer sees
+# only the target's own edges and cannot steer into the lexer or parser.
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ=ON -DZV_TESTS=OFF \
-  -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined >/dev/null
+  -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_lexer fuzz_codec fuzz_parse fuzz_expand); fi

@@ -53,7 +53,6 @@ class Lexer {
   char32_t peek(std::size_t ahead = 0) const;  // `ahead` characters past pos_
   void bump(std::size_t n = 1);
   bool eof() const { return pos_ >= src_.size(); }
-  bool starts_with(std::string_view s) const { return src_.substr(pos_, s.size()) == s; }
 
   // ---- Trivia ----
   std::size_t skip_shebang(std::size_t start);

@@ -69,8 +69,8 @@ bool Parser::is_vis_fragment(std::uint32_t group) const {
   return after == end;
 }
 
-// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, and the
-// old `crate` form. `pub (A, B)` in a tuple field is a type, not a scope.
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`.
+// `pub (A, B)` in a tuple field is a type, not a scope.
 bool Parser::parse_visibility(Range* out) {
   if (failed()) return false;
   std::uint32_t begin = pos_;
@@ -95,8 +95,6 @@ bool Parser::parse_visibility(Range* out) {
         leave_group(s);
       }
     }
-  } else if (kw_at(0, "crate") && !op_at(1, "::") && tok_at(1) && tok_at(1)->is_ident()) {
-    bump();
   }
   if (out) *out = {begin, pos_};
   return !failed();

@@ -178,8 +178,7 @@ bool Parser::expect_ident(std::uint32_t* index) {
       bump();
       return true;
     }
-    std::string msg = t->text == "_" ? "expected identifier, found reserved identifier `"
-                                     : "expected identifier, found keyword `";
+    std::string msg = "expected identifier, found keyword `";
     msg += t->text;
     msg += '`';
     fail(msg);

@@ -159,13 +159,12 @@ bool Parser::peek_bound_start() const {
   if (peek_lifetime()) return true;
   if (t->is_group(Delim::Paren) || t->is_group(Delim::None)) return true;
   if (t->is_punct('?') || t->is_punct('~')) return true;
-  if (t->is_ident("for") || t->is_ident("use") || t->is_ident("async") || t->is_ident("const"))
-    return true;
+  if (t->is_ident("for") || t->is_ident("use") || t->is_ident("async")) return true;
   return peek_path_start() && !t->is_punct('<');
 }
 
 // One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its
-// modifiers (`?`, `~const`, `const`, `async`) and binder.
+// modifiers (`?`, `~const`, `async`) and binder.
 bool Parser::parse_bound() {
   if (failed()) return false;
   if (peek_lifetime()) return parse_lifetime();
@@ -204,10 +203,8 @@ bool Parser::parse_bound() {
     } else if (t && t->is_punct('?')) {
       bump();
     }
-    if (ok && kw_at(0, "const")) bump();
     if (ok && kw_at(0, "async") && !op_at(1, "::")) bump();
     ok = ok && parse_for_binder();
-    if (ok && op_at(0, "?")) bump();  // `for<'a> ?Trait` is never needed, but harmless
     ok = ok && parse_path(PathStyle::Type);
   }
   leave_depth();

@@ -7,7 +7,7 @@ namespace zv::syntax {
 
 namespace {
 
-// Keywords that may follow `default` (specialization) or `unsafe`.
+// Keywords that may follow `default` (specialization).
 bool starts_qualified_item(const Token* t) {
   return t && (t->is_ident("fn") || t->is_ident("impl") || t->is_ident("type") || t->is_ident("const") ||
                t->is_ident("unsafe") || t->is_ident("async") || t->is_ident("extern") ||
@@ -37,7 +37,6 @@ bool Parser::peek_item_start() const {
   if (k == "pub" || k == "use" || k == "mod" || k == "struct" || k == "enum" || k == "trait" ||
       k == "type" || k == "impl" || k == "fn" || k == "extern")
     return true;
-  if (k == "crate") return !op_at(1, "::") && tok_at(1) && tok_at(1)->is_ident();
   if (k == "static") {
     // `static || …` and `static move || …` are (coroutine) closures.
     const Token* n = tok_at(1);

@@ -78,7 +78,8 @@ bool Parser::parse_enum(EnumItem* out) {
   return true;
 }
 
-// Items inside `{ … }` of a trait, impl or extern block.
+// `trait A<T>: B where … { … }`, also `unsafe`, `auto` and aliases; the
+// body holds items like a module.
 bool Parser::parse_trait() {
   eat_keyword("unsafe");
   eat_keyword("auto");

@@ -76,7 +76,7 @@ TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
   EXPECT_EQ(out[6].span_close, 9u);
   EXPECT_EQ(out.back().span, 3u);
   for (std::size_t i = 0; i + 1 < out.size(); ++i) {
-    if (i != 6) EXPECT_EQ(out[i].span, 7u) << i;
+    EXPECT_EQ(out[i].span, i == 6 ? 9u : 7u) << i;
     EXPECT_EQ(out[i].origin, kNoOrigin) << i;
   }
 }

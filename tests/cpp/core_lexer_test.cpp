@@ -159,8 +159,11 @@ TEST(Lexer, Errors) {
     EXPECT_NE(r.error->message.find(c.message), std::string::npos) << c.src << ": " << r.error->message;
     EXPECT_EQ(r.error->offset, c.offset) << c.src;
     // Whatever came before the error still nests properly.
-    for (std::uint32_t i = 0; i < r.tokens.size(); ++i)
-      if (r.tokens[i].is_group()) EXPECT_LE(r.tokens[i].next(i), r.tokens.size()) << c.src;
+    for (std::uint32_t i = 0; i < r.tokens.size(); ++i) {
+      if (r.tokens[i].is_group()) {
+        EXPECT_LE(r.tokens[i].next(i), r.tokens.size()) << c.src;
+      }
+    }
   }
 }
 

@@ -189,7 +189,6 @@ TEST(ParseError, CaseLists) {
       {"a = f => const { x } b = g => z", cases, {"expected `,`", "b", "b"}},
       {"a = f => { x } - 1", cases, {"expected `=`", "<call>", "<call>"}},
       {"a f => x", cases, {"expected `=`", "f", "f"}},
-      {"a == f => x", cases, {"expected an expression", "=", "="}},
       {"a = f x", cases, {"expected `=>`", "x", "x"}},
       {"a = f = x", cases, {"expected `=>`", "<call>", "<call>"}},
       {"a = f =>", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},

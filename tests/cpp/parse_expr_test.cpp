@@ -96,6 +96,15 @@ TEST(ExprEnd, OperatorsAndPrimaries) {
       {E, "a < b && b < c, w", "a < b && b < c"},
       {E, "a < (b < c), w", "a < ( b < c )"},
       {E, "a == b == c", "error: comparison operators cannot be chained"},
+      // Chained comparisons show what binds tighter than a comparison
+      // (`|`, `^`, `&`, shifts, sums) and what binds looser (`&&`, `||`, `=`).
+      {E, "a < b | c < d", "error: comparison operators cannot be chained"},
+      {E, "a < b ^ c < d", "error: comparison operators cannot be chained"},
+      {E, "a == b & c == d", "error: comparison operators cannot be chained"},
+      {E, "a == b << c == d", "error: comparison operators cannot be chained"},
+      {E, "a == b as u8 == d", "error: comparison operators cannot be chained"},
+      {E, "a == b && c == d || e != f, w", "a == b && c == d || e != f"},
+      {E, "a = b == c, w", "a = b == c"},
       // Multi-character operators come as joint characters.
       {E, "a<<=b>>c, w", "a <<= b >> c"},
       {E, "a==-1, w", "a ==- 1"},

@@ -196,9 +196,8 @@ TEST(ParseFile, AcceptsItemForms) {
       "impl dyn Any + Send {} impl <T as A>::B {} impl<> S {} default impl<T> X for T {}",
       "impl S { pub const fn f(self) {} async fn g(&'a mut self) {} fn h(mut self) {} fn i(self: &Self) {} }",
       "struct S { r#type: u8 } fn r#match() {} pub(crate) use r#fn::x;",
-      "crate fn old() {} crate struct Old;",
       "fn f<'r#a>(x: &'r#a u8) -> &'r#a u8 { x } const C: &CStr = c\"x\";",
-      "fn f<F: async Fn() -> u8, G: for<'a> ?Sized>() {} type A = [u8; { 1 + 2 }];",
+      "fn f<F: async Fn() -> u8, G: ?Sized + for<'a> Fn(&'a u8)>() {} type A = [u8; { 1 + 2 }];",
   };
   for (const char* c : cases) EXPECT_EQ(file_error(c), "<ok>") << c;
 }

@@ -96,7 +96,8 @@ impl Snippet {
         &self.source
     }
 
-    /// Type-checks the snippet as a library and returns its diagnostics.
+    /// Type-checks the snippet as a library and returns its diagnostics (a
+    /// private `fn main` there draws a dead-code warning; make it `pub`).
     pub fn check(&self) -> Compiled {
         let dir = TempDir::new();
         self.compile(&compiler(), Build::Check, &dir).0
