@@ -1,7 +1,10 @@
-// Decodes arbitrary bytes as a bridge buffer: never crashes; whatever
-// decodes encodes back to a buffer that decodes to the same tokens.
+// Decodes arbitrary bytes as a bridge buffer and hands the same bytes to the
+// C ABI. Decoding never crashes; whatever decodes encodes back to a buffer
+// that decodes to the same tokens; the ABI fails with a message exactly when
+// the buffer is malformed, and otherwise returns a buffer the bridge reads.
 #include <cstdint>
 
+#include "core/abi.h"
 #include "core/codec.h"
 #include "fuzz_common.h"
 
@@ -9,17 +12,33 @@ using namespace zv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto streams = decode_streams(data, size);
-  if (!streams) return 0;
-  for (const TokenVec& s : *streams) {
-    fuzz::check(fuzz::well_formed(s), "decoded groups nest");
-    std::vector<std::uint8_t> buf;
-    std::vector<std::uint8_t> one = encode_stream_plain(s);
-    // A single-stream buffer: u32 count = 1, then the stream.
-    buf = {1, 0, 0, 0};
-    buf.insert(buf.end(), one.begin(), one.end());
-    auto again = decode_streams(buf.data(), buf.size());
-    fuzz::check(again.has_value() && again->size() == 1, "re-encoded buffer decodes");
-    fuzz::check(fuzz::same_tokens((*again)[0], s), "round trip keeps every token");
+  TokenVec flat;
+  if (streams) {
+    for (const TokenVec& s : *streams) {
+      fuzz::check(fuzz::well_formed(s), "decoded groups nest");
+      std::vector<std::uint8_t> one = encode_stream_plain(s);
+      // A single-stream buffer: u32 count = 1, then the stream.
+      std::vector<std::uint8_t> buf = {1, 0, 0, 0};
+      buf.insert(buf.end(), one.begin(), one.end());
+      auto again = decode_streams(buf.data(), buf.size());
+      fuzz::check(again.has_value() && again->size() == 1, "re-encoded buffer decodes");
+      fuzz::check(fuzz::same_tokens((*again)[0], s), "round trip keeps every token");
+      flat.insert(flat.end(), s.begin(), s.end());
+    }
   }
+
+  // The macro is picked from the length, so the buffer itself stays intact;
+  // 6 is no macro at all.
+  auto id = static_cast<std::uint32_t>(size % 7);
+  ZvOutput o = zv_expand(id, data, size);
+  std::size_t want = id == 4 ? 2 : 1;
+  bool valid = id < 6 && streams && streams->size() == want;
+  if (!valid) {
+    fuzz::check(o.status == 1 && o.len > 0 && o.data != nullptr, "a bad call fails with a message");
+  } else {
+    fuzz::check(o.status == 0, "a well-formed buffer expands");
+    fuzz::check(fuzz::read_output(o.data, o.len, flat).has_value(), "the output is one the bridge reads");
+  }
+  zv_free(o.data, o.len);
   return 0;
 }

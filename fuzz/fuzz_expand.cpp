@@ -66,10 +66,10 @@ void check_abi(MacroId id, const std::vector<TokenVec>& inputs, TokenSpan direct
   TokenVec flat;
   for (const TokenVec& s : inputs) flat.insert(flat.end(), s.begin(), s.end());
   ZvOutput o = zv_expand(static_cast<std::uint32_t>(id), in.data(), in.size());
-  check(o.status == 0, "the ABI expands a well-formed buffer");
+  fuzz::check(o.status == 0, "the ABI expands a well-formed buffer");
   auto back = fuzz::read_output(o.data, o.len, flat);
-  check(back.has_value(), "the ABI's output buffer is one the bridge reads");
-  check(fuzz::same_tokens(*back, direct), "spliced output is the expansion itself");
+  fuzz::check(back.has_value(), "the ABI's output buffer is one the bridge reads");
+  fuzz::check(fuzz::same_tokens(*back, direct), "spliced output is the expansion itself");
   zv_free(o.data, o.len);
 }
 
@@ -80,8 +80,8 @@ void check_host_tokens(TokenSpan out) {
       i = t.next(i);
       continue;
     }
-    if (t.is_ident()) check(plain_ascii_ident(t.text) || has_non_ascii(t.text), "built identifiers are valid");
-    if (t.is_literal()) check(one_literal(t.text), "built literals are one literal");
+    if (t.is_ident()) fuzz::check(plain_ascii_ident(t.text) || has_non_ascii(t.text), "built identifiers are valid");
+    if (t.is_literal()) fuzz::check(one_literal(t.text), "built literals are one literal");
     ++i;
   }
 }
@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  std::string printed = to_string(out1);
+  // The leading space keeps a printed `#!` from reading as a shebang line.
+  std::string printed = " " + to_string(out1);
   Arena a3;
   SourceMap m3;
   LexResult re = lex(printed, a3, m3);

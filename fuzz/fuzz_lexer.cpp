@@ -24,7 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::check(fuzz::same_tokens(r1.tokens, r2.tokens), "lexing is deterministic");
   fuzz::check(fuzz::well_formed(r1.tokens), "groups nest");
-  for (std::size_t i = 0; i < r1.tokens.size(); ++i)
-    fuzz::check(r1.tokens[i].span < m1.ranges.size(), "spans are in the map");
+  for (std::size_t i = 0; i < r1.tokens.size(); ++i) {
+    const Token& t = r1.tokens[i];
+    fuzz::check(t.span < m1.ranges.size() && t.span_open < m1.ranges.size() && t.span_close < m1.ranges.size(),
+                "spans are in the map");
+    fuzz::check(t.origin == i, "a token's origin is its flat index");
+    if (t.is_ident() || t.is_literal()) fuzz::check(!t.text.empty(), "texts are not empty");
+  }
+  // Printed back, the tokens lex to themselves: what the tests compare as
+  // text is what a host would read.
+  // The leading space keeps a printed `#!` from reading as a shebang line.
+  std::string printed = " " + to_string(r1.tokens);
+  Arena a3;
+  SourceMap m3;
+  LexResult r3 = lex(printed, a3, m3);
+  fuzz::check(!r3.error.has_value(), "printed tokens lex");
+  fuzz::check(fuzz::same_text(r3.tokens, r1.tokens), "printed tokens lex to the same tokens");
   return 0;
 }

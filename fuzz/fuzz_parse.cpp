@@ -12,9 +12,22 @@ using namespace zv;
 
 namespace {
 
+// A parsed node's range is whole trees of the scope it was read in: the
+// macros print it back by copying that range.
+void check_range(syntax::Parser& p, syntax::Range r) {
+  TokenSpan toks = p.tokens();
+  fuzz::check(r.begin < r.end && r.end <= toks.size(), "a node's range is in the input");
+  fuzz::check(r.end <= p.pos() || p.failed(), "a node ends where the parser has read to");
+  std::uint32_t i = r.begin;
+  while (i < r.end) i = toks[i].next(i);
+  fuzz::check(i == r.end, "a node's range ends at a tree boundary");
+}
+
 bool expr_list(syntax::Parser& p) {
   while (!p.at_end()) {
-    if (!p.parse_expr()) return false;
+    syntax::Expr* e = p.parse_expr();
+    if (!e) return false;
+    check_range(p, e->range);
     if (p.at_end()) break;
     if (!p.expect_punct(",")) return false;
   }
@@ -23,9 +36,17 @@ bool expr_list(syntax::Parser& p) {
 
 bool case_list(syntax::Parser& p) {
   while (!p.at_end()) {
-    if (!p.parse_pat_top() || !p.expect_punct("=") || !p.parse_expr() || !p.expect_punct("=>")) return false;
+    syntax::Pat* pat = p.parse_pat_top();
+    if (!pat) return false;
+    check_range(p, pat->range);
+    if (!p.expect_punct("=")) return false;
+    syntax::Expr* fut = p.parse_expr();
+    if (!fut) return false;
+    check_range(p, fut->range);
+    if (!p.expect_punct("=>")) return false;
     syntax::Expr* body = p.parse_arm_body();
     if (!body) return false;
+    check_range(p, body->range);
     if (p.at_end()) break;
     if (body->is_block) {
       p.eat_punct(",");
@@ -60,7 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TokenSpan toks = l.tokens;
   twice(toks, expr_list);
   twice(toks, case_list);
-  twice(toks, [](syntax::Parser& p) { return p.parse_fn_item() != nullptr; });
+  twice(toks, [](syntax::Parser& p) {
+    syntax::FnItem* f = p.parse_fn_item();
+    if (!f) return false;
+    fuzz::check(f->fn_index < f->body && f->body < p.tokens().size() && p.tokens()[f->body].is_group(Delim::Brace),
+                "a function's body is a brace group after `fn`");
+    if (!f->sig.empty()) check_range(p, f->sig);
+    if (!f->stmts.empty()) check_range(p, f->stmts);
+    return true;
+  });
   twice(toks, [](syntax::Parser& p) { return p.parse_file(); });
   return 0;
 }

@@ -15,7 +15,7 @@ enum Prec : int {
   kPrecRange = 2,   // non-associative
   kPrecOr = 3,
   kPrecAnd = 4,
-  kPrecCompare = 5,  // non-associative
+  kPrecCompare = 5,  // non-associative; Parser::kPrecLetScrutinee
   kPrecBitOr = 6,
   kPrecBitXor = 7,
   kPrecBitAnd = 8,
@@ -43,8 +43,6 @@ constexpr OpEntry kOps[] = {
     {"-", kPrecSum},      {"*", kPrecProduct},  {"/", kPrecProduct},   {"%", kPrecProduct},
     {"^", kPrecBitXor},   {"&", kPrecBitAnd},   {"|", kPrecBitOr},
 };
-
-constexpr std::uint8_t kStmtBits = 2 | 8;  // kStmtExpr | kStmtStart
 
 bool is_path_keyword(const Token& t) {
   return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
@@ -84,14 +82,17 @@ Expr* Parser::parse_expr_r(std::uint8_t restrictions) {
 }
 
 int Parser::peek_binop(int* len) const {
+  static_assert(kPrecCompare == kPrecLetScrutinee);
   const Token* t = peek();
   if (!t) return kPrecNone;
   if (t->is_ident("as")) {
     *len = 1;
     return kPrecCast;
   }
-  if (!t->is_punct()) return kPrecNone;
+  if (!t->is_punct() || std::string_view("<>=!&|+-*/%^.:").find(t->ch) == std::string_view::npos)
+    return kPrecNone;
   for (const OpEntry& op : kOps) {
+    if (op.text[0] != t->ch) continue;
     if (op_at(0, op.text)) {
       *len = static_cast<int>(op.text.size());
       return op.prec;
@@ -472,148 +473,6 @@ bool Parser::expr_array() {
   }
   leave_group(s);
   return ok;
-}
-
-bool Parser::expr_if() {
-  // An `else if` chain is read in a loop: it may be long.
-  for (;;) {
-    bump();  // `if`
-    ExprFacts cond{pos_};
-    if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
-    if (!peek_group(Delim::Brace)) {
-      fail("expected curly braces");
-      return false;
-    }
-    if (!parse_block()) return false;
-    if (!eat_keyword("else")) return true;
-    if (peek_keyword("if")) continue;
-    if (!peek_group(Delim::Brace)) {
-      expect_alt("`if`");
-      expect_alt("curly braces");
-      fail_expected();
-      return false;
-    }
-    return parse_block();
-  }
-}
-
-bool Parser::expr_match() {
-  bump();  // `match`
-  ExprFacts scrutinee{pos_};
-  if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
-  Scope s = enter_group();
-  bool ok = parse_inner_attrs();
-  while (ok && !at_end()) {
-    ok = parse_outer_attrs() && parse_pat_top() != nullptr;
-    if (ok && eat_keyword("if")) {
-      ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
-    }
-    ok = ok && expect_punct("=>");
-    ExprFacts body{pos_};
-    ok = ok && expr_assoc(kStmtExpr, 0, body);
-    if (!ok || at_end()) break;
-    // A block-like body may leave its comma out.
-    if (body.block_like) {
-      eat_punct(",");
-    } else {
-      ok = expect_punct(",");
-    }
-  }
-  leave_group(s);
-  return ok;
-}
-
-bool Parser::expr_block_after_kw(ExprFacts& f) {
-  const Token* t = peek();
-  if (t->is_ident("loop")) {
-    bump();
-    return parse_block();
-  }
-  if (t->is_ident("while")) {
-    bump();
-    ExprFacts cond{pos_};
-    if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
-  } else {
-    bump();  // `for`
-    if (!parse_pat_top() || !expect_keyword("in")) return false;
-    ExprFacts iter{pos_};
-    if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
-  }
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
-  return parse_block();
-}
-
-bool Parser::expr_labeled(ExprFacts& f) {
-  bump();  // `'`
-  bump();  // the label's name
-  if (!expect_punct(":")) return false;
-  f.block_like = true;
-  const Token* t = peek();
-  if (t && t->is_group(Delim::Brace)) {
-    f.is_block = true;
-    return parse_block();
-  }
-  if (t && (t->is_ident("loop") || t->is_ident("while") || t->is_ident("for")))
-    return expr_block_after_kw(f);
-  expect_alt("`loop`");
-  expect_alt("`while`");
-  expect_alt("`for`");
-  expect_alt("curly braces");
-  fail_expected();
-  return false;
-}
-
-bool Parser::expr_let(std::uint8_t r) {
-  bump();  // `let`
-  if (!parse_pat_top() || !expect_punct("=")) return false;
-  // The scrutinee binds tighter than `&&`, so a let chain continues after it.
-  ExprFacts scrutinee{pos_};
-  return expr_assoc(r & kNoStructLiteral, kPrecCompare, scrutinee);
-}
-
-bool Parser::expr_closure(std::uint8_t r) {
-  if (peek_keyword("for") && !parse_for_binder()) return false;
-  eat_keyword("async");
-  eat_keyword("move");
-  if (op_at(0, "||")) {
-    bump();
-    bump();
-  } else if (peek_punct("|")) {
-    bump();
-    while (!peek_punct("|")) {
-      if (!parse_outer_attrs() || !parse_pat_single()) return false;
-      if (peek_punct(":") && !op_at(0, "::")) {
-        bump();
-        if (!parse_type()) return false;
-      }
-      if (peek_punct("|")) break;
-      if (!expect_punct(",")) return false;
-    }
-    bump();
-  } else {
-    fail("expected `|`");
-    return false;
-  }
-  if (op_at(0, "->")) {
-    bump();
-    bump();
-    if (!parse_type_no_bounds()) return false;
-    if (!peek_group(Delim::Brace)) {
-      fail("expected curly braces");
-      return false;
-    }
-    return parse_block();
-  }
-  ExprFacts body{pos_};
-  return expr_assoc(r & ~(kStmtBits | kAllowLet), 0, body);
 }
 
 }  // namespace zv::syntax

@@ -81,6 +81,14 @@ TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
   }
 }
 
+TEST(Builder, InvisibleGroupsPrintOnlyTheirContentUnlessMarked) {
+  Arena arena;
+  TokenVec out;
+  Builder(out, arena).q("a").open(Delim::None).q("b +").close().open(Delim::None).close().q("= d");
+  EXPECT_EQ(to_string(out), "a b + = d");
+  EXPECT_EQ(to_string(out, true), "a ⟦ b + ⟧ ⟦⟧ = d");
+}
+
 TEST(Builder, AppendCopiesTreesVerbatimAndOwnsItsOwnTexts) {
   testing::Source src("foo(a, b) 'x");
   Arena arena;

@@ -98,6 +98,8 @@ TEST(ParseError, GeneralRules) {
       {"a b", pair, {"expected `,`", "b", "b"}},
       {"a", pair, {"expected `,`", "<call>", "<call>"}},
       {"1 {b}", expr_list, {"expected `,`", "{", "{"}},
+      {"a => {} (b)", [](Parser& p) { return arm(p) && p.expect_punct(","); },
+       {"expected `,`", "(", "("}},
       {"f(a b)", one_expr, {"expected `,`", "b", "b"}},
       {"a == b", arm, {"expected `=>`", "=", "="}},
       {"a = > b", arm, {"expected `=>`", "=", "="}},
