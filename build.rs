@@ -36,7 +36,7 @@ fn main() {
         println!("cargo:rerun-if-changed={}", path.display());
     }
     println!("cargo:rerun-if-changed=build.rs");
-    for var in ["CXX", "CXXFLAGS", "AR"] {
+    for var in ["CXX", "CXXFLAGS", "AR", "CARGO_CFG_TARGET_FEATURE"] {
         println!("cargo:rerun-if-env-changed={}", var);
     }
     // Tests that load the built library into rustc need the very compiler
@@ -137,12 +137,21 @@ struct Toolchain {
 }
 
 impl Toolchain {
+    /// Three families: MSVC targets take cl.exe-style flags (cl.exe itself,
+    /// or clang-cl through CXX) and lib.exe; Apple targets take clang with
+    /// libc++; everything else a GCC-style driver (g++ or clang++) with
+    /// libstdc++, or libc++ when CXXFLAGS ask for it.
     fn detect(target: &str, src: &Path) -> Toolchain {
         let msvc = target.contains("msvc");
         let cxx = command_from_env("CXX", if msvc { "cl.exe" } else { "c++" });
         let ar = command_from_env("AR", if msvc { "lib.exe" } else { "ar" });
         let mut flags: Vec<OsString> = if msvc {
-            vec!["/nologo".into(), "/std:c++20".into(), "/O2".into(), "/EHsc".into(), "/MD".into()]
+            // The C runtime must match the one rustc links: static only
+            // when the target feature says so.
+            let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
+                .map_or(false, |features| features.split(',').any(|f| f == "crt-static"));
+            let crt = if crt_static { "/MT" } else { "/MD" };
+            vec!["/nologo".into(), "/std:c++20".into(), "/O2".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
         } else {
             vec!["-std=c++20".into(), "-O2".into(), "-fPIC".into()]
         };
@@ -210,7 +219,9 @@ impl Toolchain {
             cmd.arg("crs").arg(archive);
         }
         cmd.args(objects);
-        let output = run(&mut cmd);
+        let output = cmd
+            .output()
+            .unwrap_or_else(|e| fail(&format!("cannot run {:?}: {} (name the archiver in AR)", cmd, e)));
         if !output.status.success() {
             report(&output);
             fail(&format!("the archiver failed: {:?}", cmd));
@@ -230,10 +241,6 @@ fn command_from_env(var: &str, default: &str) -> Vec<OsString> {
     } else {
         words
     }
-}
-
-fn run(cmd: &mut Command) -> Output {
-    cmd.output().unwrap_or_else(|e| fail(&format!("cannot run {:?}: {}", cmd, e)))
 }
 
 fn report(output: &Output) {
@@ -278,7 +285,10 @@ fn compile_all(toolchain: &Toolchain, jobs: &[(PathBuf, PathBuf)]) {
                             failed.push(format!("compiling {} failed: {:?}", source.display(), cmd));
                         }
                     }
-                    Err(e) => failed.push(format!("cannot run {:?}: {}", cmd, e)),
+                    Err(e) => failed.push(format!(
+                        "cannot run {:?}: {} (a C++20 compiler is needed: install one, or name it in CXX)",
+                        cmd, e
+                    )),
                 }
             });
         }

@@ -28,7 +28,7 @@ bool plain_ascii_ident(std::string_view s) {
     bool ok = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9');
     if (!ok) return false;
   }
-  return s != "_";
+  return true;
 }
 
 bool has_non_ascii(std::string_view s) {

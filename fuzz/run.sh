@@ -1,37 +1,75 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a given time.
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
+# given time, side by side.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# Prints, per target, executions, coverage and whether it found a crash.
+# Prints, per target, executions, coverage (edges, features), corpus size
+# and crashes. Exits non-zero if any target crashed, leaked, tripped a
+# sanitizer or broke an invariant; the reproducer is in fuzz/artifacts/.
+#
+#   FUZZ_JOBS      targets run at once (default: all of them)
+#   FUZZ_NO_BUILD  set to reuse build-fuzz/ as it is
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
 shift || true
 build="$root/build-fuzz"
-# fuzzer-no-link instruments the core library too: without it libFuzzer sees
-# only the target's own edges and cannot steer into the lexer or parser.
-CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ=ON -DZV_TESTS=OFF \
-  -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  # fuzzer-no-link instruments the core library too: without it libFuzzer
+  # sees only the target's own edges and cannot steer into the lexer or parser.
+  CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ=ON -DZV_TESTS=OFF \
+    -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_lexer fuzz_codec fuzz_parse fuzz_expand); fi
-status=0
-printf '%-14s %12s %8s %8s  %s\n' target execs cov ft result
-for t in "${targets[@]}"; do
-  corpus="$root/fuzz/corpus-$t"
-  mkdir -p "$corpus" "$root/fuzz/artifacts"
-  seeds="$root/fuzz/seeds/$t"
+jobs="${FUZZ_JOBS:-${#targets[@]}}"
+mkdir -p "$root/fuzz/artifacts"
+
+# run_one TARGET: one libFuzzer run; its log and exit code go to build-fuzz/.
+run_one() {
+  local t="$1"
+  local corpus="$root/fuzz/corpus-$t"
+  local seeds="$root/fuzz/seeds/$t"
   [ -d "$seeds" ] || seeds="$root/fuzz/seeds/common"
-  log="$build/$t.log"
-  set +e
+  mkdir -p "$corpus"
+  local rc=0
   "$build/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
     -dict="$root/fuzz/rust.dict" -artifact_prefix="$root/fuzz/artifacts/$t-" \
-    -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1
-  rc=$?
-  set -e
+    -print_final_stats=1 "$corpus" "$seeds" >"$build/$t.log" 2>&1 || rc=$?
+  echo "$rc" >"$build/$t.rc"
+}
+
+running=0
+for t in "${targets[@]}"; do
+  rm -f "$build/$t.rc"
+  run_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+printf '%-12s %6s %12s %7s %7s %7s %8s  %s\n' target secs execs cov ft corpus crashes result
+for t in "${targets[@]}"; do
+  log="$build/$t.log"
+  rc="$(cat "$build/$t.rc" 2>/dev/null || echo 1)"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo '?')
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo '?')
-  if [ $rc -eq 0 ]; then result=ok; else result="FAILED (exit $rc, see $log)"; status=1; fi
-  printf '%-14s %12s %8s %8s  %s\n' "$t" "$execs" "$cov" "$ft" "$result"
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
+  ft=$(grep -o 'ft: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
+  corp=$(grep -o 'corp: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
+  # libFuzzer writes one unit per crash, leak, timeout or out-of-memory.
+  crashes=$(grep -c 'Test unit written to' "$log" || true)
+  if [ "$rc" -eq 0 ]; then
+    result=ok
+  else
+    result="FAILED (exit $rc, see $log)"
+    status=1
+    [ "$crashes" -gt 0 ] || crashes=1
+  fi
+  printf '%-12s %6s %12s %7s %7s %7s %8s  %s\n' "$t" "$secs" "$execs" "$cov" "$ft" "$corp" "$crashes" "$result"
 done
 exit $status

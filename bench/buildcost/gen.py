@@ -12,8 +12,11 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+# Lints stay off in both crates: rustc reports no lint inside an expansion
+# from another crate, so with lints on the twin alone would pay for
+# rendering hundreds of warnings.
 PRELUDE = """\
-#![allow(dead_code, unused_variables, clippy::all)]
+#![allow(warnings)]
 use zorvane::stream::Stream;
 
 pub async fn val(x: u64) -> u64 { x }

@@ -1,50 +1,93 @@
 #!/usr/bin/env bash
 # What the macros cost a real build: `cargo check` of a crate with 1,000
-# invocations against its pre-expanded twin, dev and release profiles.
+# invocations against its pre-expanded twin, in the dev and the release
+# profile.
 #   bench/buildcost/run.sh [RUNS]
 # Prints the median of each and their ratio (goal: at most 1.02), then the
-# passes where rustc spends the time in the crate with macros.
+# rustc passes that differ between the two crates (-Z time-passes).
+#
+# The checks run without incremental compilation, so that each one type-
+# checks the whole crate: with it, a re-check reuses most of the type
+# checking while the macros run again every time (that case is printed as
+# "dev-incr", for information). With RESULTS=FILE, key=value lines for
+# bench/run-all.sh are appended to FILE.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 runs="${1:-5}"
-work="$root/target/bench-buildcost"
+work="$root/target-perf-buildcost"
 export CARGO_TARGET_DIR="$work/target"
 mkdir -p "$work"
 
-cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON >/dev/null
 cmake --build "$root/build-bench" -j"$(nproc)" --target zv-expand >/dev/null
 python3 "$root/bench/buildcost/gen.py" "$work" "$root/build-bench/zv-expand" 1000 >/dev/null
 
-check() {  # crate profile -> seconds
-  local crate="$1" profile="$2" flag=""
-  [ "$profile" = release ] && flag="--release"
+check() {  # crate mode -> seconds
+  local crate="$1" mode="$2" flag="" incr=0
+  case "$mode" in
+    release) flag="--release" ;;
+    dev-incr) incr=1 ;;
+  esac
   touch "$work/$crate/src/lib.rs"
   local t0 t1
   t0=$(date +%s.%N)
-  (cd "$work/$crate" && cargo check --offline --tests $flag -q 2>/dev/null)
+  (cd "$work/$crate" && CARGO_INCREMENTAL=$incr cargo check --offline --tests $flag -q >/dev/null 2>&1)
   t1=$(date +%s.%N)
   python3 -c "print($t1 - $t0)"
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
-printf '%-8s %14s %14s %8s %6s\n' profile with_macros expanded ratio goal
-for profile in dev release; do
-  check with_macros "$profile" >/dev/null   # warm the dependencies
-  check expanded "$profile" >/dev/null
+printf '%-9s %12s %12s %8s %6s\n' profile with_macros expanded ratio goal
+for mode in dev release dev-incr; do
+  # Builds the dependencies and, for dev-incr, the incremental cache.
+  check with_macros "$mode" >/dev/null
+  check expanded "$mode" >/dev/null
   a=(); b=()
   for ((i = 0; i < runs; i++)); do
-    a+=("$(check with_macros "$profile")")
-    b+=("$(check expanded "$profile")")
+    a+=("$(check with_macros "$mode")")
+    b+=("$(check expanded "$mode")")
   done
   ma=$(printf '%s\n' "${a[@]}" | median)
   mb=$(printf '%s\n' "${b[@]}" | median)
-  ratio=$(python3 -c "print($ma / $mb)")
-  printf '%-8s %13ss %13ss %8.4f %6s\n' "$profile" "$ma" "$mb" "$ratio" "1.02"
+  ratio=$(python3 -c "print(f'{$ma / $mb:.4f}')")
+  goal="1.02"; [ "$mode" = dev-incr ] && goal="-"
+  printf '%-9s %11ss %11ss %8s %6s\n' "$mode" "$ma" "$mb" "$ratio" "$goal"
+  if [ -n "${RESULTS:-}" ]; then
+    printf 'buildcost.%s.with=%s\nbuildcost.%s.expanded=%s\nbuildcost.%s.ratio=%s\n' \
+      "$mode" "$ma" "$mode" "$mb" "$mode" "$ratio" >>"$RESULTS"
+  fi
 done
 
+# One run of each crate under -Z time-passes (dev, full check).
+passes() {  # crate -> "pass seconds" lines
+  touch "$work/$1/src/lib.rs"
+  (cd "$work/$1" && CARGO_INCREMENTAL=0 RUSTC_BOOTSTRAP=1 cargo rustc --offline --profile=check --tests -q \
+    -- -Z time-passes 2>&1 >/dev/null) | awk '$1 == "time:" {sub(";", "", $2); print $NF, $2}'
+}
+passes with_macros >"$work/passes-with.txt"
+passes expanded >"$work/passes-expanded.txt"
 echo
-echo "where the time goes (crate with macros, dev, -Z time-passes, top passes):"
-(cd "$work/with_macros" && touch src/lib.rs &&
-  RUSTC_BOOTSTRAP=1 cargo rustc --offline --tests -q -- -Z time-passes 2>&1 |
-  grep -E '^time:' | sort -k2 -g -r | head -12) || true
+echo "where the time goes (dev, -Z time-passes, seconds):"
+python3 - "$work/passes-with.txt" "$work/passes-expanded.txt" "${RESULTS:-}" <<'EOF'
+import sys
+def load(path):
+    d = {}
+    for line in open(path):
+        name, secs = line.split()
+        d[name] = d.get(name, 0.0) + float(secs)
+    return d
+w, e = load(sys.argv[1]), load(sys.argv[2])
+top = sorted(w, key=lambda k: -w[k])[:8]
+shown = []
+for k in ["parse_crate", "expand_crate"] + top:
+    if k not in shown and k in w:
+        shown.append(k)
+print(f"  {'pass':<28} {'with_macros':>11} {'expanded':>9} {'diff':>7}")
+for k in shown:
+    print(f"  {k:<28} {w[k]:>11.3f} {e.get(k, 0):>9.3f} {w[k] - e.get(k, 0):>+7.3f}")
+if sys.argv[3]:
+    with open(sys.argv[3], "a") as f:
+        for k in ("parse_crate", "expand_crate", "total"):
+            f.write(f"passes.{k}.with={w.get(k, 0):.3f}\npasses.{k}.expanded={e.get(k, 0):.3f}\n")
+EOF

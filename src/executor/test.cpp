@@ -55,6 +55,8 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
   const Token& body = item[fn->body];
 
   TokenVec out;
+  // The item less `async`, plus the attribute and the call around the body.
+  out.reserve(item.size() + 24);
   Builder b(out, arena);
   b.q("#[::core::prelude::v1::test]");
   b.append(syntax::slice(item, fn->outer_attrs));

@@ -32,10 +32,12 @@ BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> futu
   for (std::uint32_t i = 0; i < future_exprs.size(); ++i) {
     Builder(r.idents, arena, span).numbered_ident("_fut", i);
     const TokenSpan ident(&r.idents.back(), 1);
+    const TokenSpan expr = syntax::slice(input, future_exprs[i]->range);
     TokenVec& stmts = r.bindings.emplace_back();
+    stmts.reserve(expr.size() + 34);  // the two statements around the expression
     Builder b(stmts, arena);
     b.q("let mut").append(ident).q("= __zorvane_crate::future::maybe_done(");
-    b.append(syntax::slice(input, future_exprs[i]->range));
+    b.append(expr);
     b.q(");");
     b.q("let mut").append(ident).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(ident).q(") };");
   }

@@ -15,8 +15,12 @@ TokenVec join(TokenSpan input, Arena& arena) {
     append_compile_error(*parsed.error, out, arena);
     return out;
   }
+  const std::size_t n = parsed.join.future_exprs.size();
   BoundFutures futs = bind_futures(input, std::move(parsed.join.future_exprs), kCallSite, arena);
 
+  // 65 tokens per future around its expression, 63 for the frame: one
+  // allocation for the whole expansion.
+  out.reserve(input.size() + 65 * n + 63);
   Builder b(out, arena);
   b.open(Delim::Brace);
   for (const TokenVec& s : futs.bindings) b.append(s);

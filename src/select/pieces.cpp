@@ -48,37 +48,32 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
 
 void print_result_enum(const ResultEnum& e, TokenVec& out) { syntax::print_enum_item(e.tokens, *e.item, out); }
 
-FutureBindings bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
-                            const TokenVec& variant_idents, Arena& arena) {
-  FutureBindings fb;
-  fb.bindings.reserve(future_exprs.size());
-  fb.names.reserve(future_exprs.size());
+std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
+                                    const TokenVec& variant_idents, TokenVec& out, Arena& arena) {
+  std::vector<TokenSpan> names;
+  names.reserve(future_exprs.size());
+  Builder b(out, arena);
   for (std::size_t i = 0; i < future_exprs.size(); ++i) {
     const syntax::Expr& e = *future_exprs[i];
     TokenSpan expr = syntax::slice(input, e.range);
-    TokenVec& out = fb.bindings.emplace_back();
-    Builder b(out, arena);
     if (borrowed_in_place(input, e)) {
       b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(expr).close().q(";");
       b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(expr).close().q(";");
-      fb.names.push_back(expr);
+      names.push_back(expr);
     } else {
       b.q("let mut").append(one(variant_idents[i])).q("=").append(expr).q(";");
-      fb.names.push_back(one(variant_idents[i]));
+      names.push_back(one(variant_idents[i]));
     }
   }
-  return fb;
+  return names;
 }
 
-std::vector<TokenVec> make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
-                                         const Token& enum_name, Arena& arena) {
-  std::vector<TokenVec> closures;
-  closures.reserve(names.size());
+void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
+                        const Token& enum_name, TokenVec& out, Arena& arena) {
+  Builder b(out, arena);
   for (std::size_t i = 0; i < names.size(); ++i) {
     TokenSpan name = names[i];
     TokenSpan variant = one(variant_idents[i]);
-    TokenVec& out = closures.emplace_back();
-    Builder b(out, arena);
     b.q("let mut").append(variant).q("= |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
     b.q("let mut").append(name).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(name).q(") };");
     b.q("if __zorvane_crate::future::FusedFuture::is_terminated(&").append(name).q(") {");
@@ -94,30 +89,24 @@ std::vector<TokenVec> make_poll_closures(const std::vector<TokenSpan>& names, co
         .append(variant)
         .q(";");
   }
-  return closures;
 }
 
-std::vector<TokenVec> make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents,
-                                       const Token& enum_name, Arena& arena) {
-  std::vector<TokenVec> arms;
-  arms.reserve(sel.handlers.size());
+void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
+                      TokenVec& out, Arena& arena) {
+  Builder b(out, arena);
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
-    TokenVec& out = arms.emplace_back();
-    Builder b(out, arena);
     b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
     b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
     b.q("=>").append(syntax::slice(input, body->range)).q(",");
   }
-  return arms;
 }
 
-TokenVec make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Arena& arena) {
-  TokenVec out;
+void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
+                       Arena& arena) {
   Builder b(out, arena);
   b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace).append(syntax::slice(input, body.range)).close();
   b.q(",");
-  return out;
 }
 
 }  // namespace zv::select

@@ -30,24 +30,26 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
 // parameter.
 void print_result_enum(const ResultEnum& e, TokenVec& out);
 
-struct FutureBindings {
-  std::vector<TokenVec> bindings;  // statements that hold future i
-  std::vector<TokenSpan> names;    // the path by which poll closure i reaches it
-};
+// Each piece is appended to `out` where the expansion needs it, so the
+// expansion is written in one pass.
 
-// `input` is the stream the expressions were parsed from. The returned names
-// point into `input` or into `variant_idents`.
-FutureBindings bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
-                            const TokenVec& variant_idents, Arena& arena);
+// The statements that hold each future, in case order. Returns, per case,
+// the path by which its poll closure reaches the future; the paths point
+// into `input` (the stream the expressions were parsed from) or into
+// `variant_idents`.
+std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
+                                    const TokenVec& variant_idents, TokenVec& out, Arena& arena);
 
-std::vector<TokenVec> make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
-                                         const Token& enum_name, Arena& arena);
+// One poll closure per case, in case order.
+void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
+                        const Token& enum_name, TokenVec& out, Arena& arena);
 
 // `enum_name::_i(pat) => body,` per case.
-std::vector<TokenVec> make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents,
-                                       const Token& enum_name, Arena& arena);
+void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
+                      TokenVec& out, Arena& arena);
 
 // `enum_name::Complete => { body },`
-TokenVec make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Arena& arena);
+void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
+                       Arena& arena);
 
 }  // namespace zv::select

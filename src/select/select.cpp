@@ -26,20 +26,18 @@ void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Are
 
   ResultEnum result_enum = declare_result_enum(name, n, sel.complete_body != nullptr, kCallSite, arena);
   const TokenVec& variants = result_enum.variant_idents;
-  FutureBindings futures = bind_futures(input, sel.future_exprs, variants, arena);
-  std::vector<TokenVec> closures = make_poll_closures(futures.names, variants, name, arena);
-  std::vector<TokenVec> arms = make_result_arms(input, sel, variants, name, arena);
-  TokenVec complete_arm;
-  if (sel.complete_body) complete_arm = make_complete_arm(input, *sel.complete_body, name, arena);
 
+  // About 152 tokens per case around its own, 216 for the frame: one
+  // allocation for the whole expansion.
+  out.reserve(input.size() + 152 * n + 216);
   Builder b(out, arena);
   b.open(Delim::Brace);
   print_result_enum(result_enum, out);
   b.q("let __select_result =").open(Delim::Brace);
-  for (const TokenVec& s : futures.bindings) b.append(s);
+  const std::vector<TokenSpan> names = bind_futures(input, sel.future_exprs, variants, out, arena);
   b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
   b.q("let mut __any_polled = false;");
-  for (const TokenVec& c : closures) b.append(c);
+  make_poll_closures(names, variants, name, out, arena);
   b.q("let mut __select_arr =").open(Delim::Bracket);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (i) b.q(",");
@@ -73,8 +71,8 @@ void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Are
 
   b.q("match __select_result {");
   if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {");
-  for (const TokenVec& a : arms) b.append(a);
-  b.append(complete_arm);
+  make_result_arms(input, sel, variants, name, out, arena);
+  if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, out, arena);
   if (sel.default_body) {
     b.q("}, _ =>").append(syntax::slice(input, sel.default_body->range));
   }

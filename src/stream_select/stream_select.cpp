@@ -60,6 +60,9 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
   }
 
   NameList names = make_names(exprs.size(), arena);
+  // About 227 tokens per stream around its expression, 415 for the frame:
+  // one allocation for the whole expansion.
+  result.tokens.reserve(input.size() + 227 * exprs.size() + 415);
   b.q("{ #[derive(Debug)] struct StreamSelect<");
   type_params(b, names);
   b.q(">(");

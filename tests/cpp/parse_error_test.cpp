@@ -8,6 +8,21 @@
 #include "syntax/parser.h"
 #include "testing.h"
 
+namespace zv::syntax {
+
+// Reaches the lookahead set, which only the parser's own rules use.
+struct ParserAccess {
+  static void choice_test_alt(Parser& p, std::string_view name) {
+    if (name == "<end>") p.expect_alt_end();
+    else p.expect_alt(name);
+  }
+  static void choice_test_fail(Parser& p) { p.fail_expected(); }
+  static void choice_test_bump(Parser& p) { p.bump(); }
+  static void choice_test_enter(Parser& p) { p.enter_group(); }
+};
+
+}  // namespace zv::syntax
+
 namespace zv {
 namespace {
 
@@ -151,6 +166,44 @@ TEST(ParseError, GeneralRules) {
       {"{ let x = if a { b } else { c } else { return; }; }", one_expr,
        {"right curly brace `}` before `else` in a `let...else` statement not allowed", "}", "}"}},
       {"{ let x = 1 }", one_expr, {"expected `;`", "}", "}"}},
+  });
+}
+
+// A choice among peeked alternatives names them in the order tried; the end
+// of the current group is named by its closing delimiter, and dropped at
+// the outermost scope.
+TEST(ParseError, ChoiceAmongAlternatives) {
+  using A = syntax::ParserAccess;
+  // Records `alts` at the cursor (inside the first group when `enter`),
+  // after skipping `skip` trees, then fails with them.
+  auto choice = [](std::vector<std::string_view> alts, bool enter = false, int skip = 0,
+                   bool record_before_skip = false) {
+    return Grammar([=](Parser& p) {
+      if (enter) A::choice_test_enter(p);
+      if (record_before_skip)
+        for (std::string_view a : alts) A::choice_test_alt(p, a);
+      for (int i = 0; i < skip; ++i) A::choice_test_bump(p);
+      if (!record_before_skip)
+        for (std::string_view a : alts) A::choice_test_alt(p, a);
+      A::choice_test_fail(p);
+      return false;
+    });
+  };
+  check({
+      {"x", choice({"`a`"}), {"expected `a`", "x", "x"}},
+      {"x", choice({"`a`", "`b`"}), {"expected `a` or `b`", "x", "x"}},
+      {"x", choice({"`a`", "`b`", "`a`", "an expression"}),
+       {"expected one of: `a`, `b`, an expression", "x", "x"}},
+      {"", choice({"`a`", "`b`"}), {"unexpected end of input, expected `a` or `b`", "<call>", "<call>"}},
+      {"(x)", choice({"`a`", "<end>", "`b`"}, true), {"expected one of: `a`, `)`, `b`", "x", "x"}},
+      {"[]", choice({"`a`", "<end>"}, true), {"unexpected end of input, expected `a` or `]`", "]", "]"}},
+      {"x", choice({"`a`", "<end>"}), {"expected `a`", "x", "x"}},
+      // Nothing to name: "unexpected token" (a group whole) or end of input.
+      {"x", choice({"<end>"}), {"unexpected token", "x", "x"}},
+      {"(y) z", choice({}), {"unexpected token", "(y)", "(y)"}},
+      {"", choice({}), {"unexpected end of input", "<call>", "<call>"}},
+      // Alternatives peeked at an earlier position do not count.
+      {"x y", choice({"`a`"}, false, 1, true), {"unexpected token", "y", "y"}},
   });
 }
 

@@ -8,6 +8,16 @@
 #include "syntax/parser.h"
 #include "testing.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define ZV_HAS_SANITIZER 1
+#endif
+#endif
+#ifndef ZV_HAS_SANITIZER
+#define ZV_HAS_SANITIZER 0
+#endif
+
 namespace zv {
 namespace {
 
@@ -288,7 +298,7 @@ void on_small_stack(Fn fn) {
   } box{&fn};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || ZV_HAS_SANITIZER
   pthread_attr_setstacksize(&attr, 16u << 20);  // instrumented frames are larger
 #else
   pthread_attr_setstacksize(&attr, 1u << 20);

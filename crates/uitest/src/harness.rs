@@ -8,7 +8,8 @@
 //! finds the proc-macro library they were built against. The compiler is `$RUSTC`, else `rustc` from `PATH`;
 //! clippy is `$CLIPPY_DRIVER`, else the `clippy-driver` beside `$RUSTC`, else
 //! `clippy-driver` from `PATH`. Both must be of the toolchain that built the
-//! crates, or rustc rejects their metadata (E0786).
+//! crates, or rustc rejects their metadata (E0786). With `ZV_UITEST_NO_CLIPPY`
+//! set, tests skip their clippy parts ([`clippy_wanted`]).
 //!
 //! ```no_run
 //! use zorvane_uitest::harness::Snippet;
@@ -227,6 +228,43 @@ pub fn run_tests(source: &str) -> TestRun {
 /// Type-checks `source` under clippy (edition 2021).
 pub fn clippy(source: &str) -> Compiled {
     Snippet::new(source).clippy()
+}
+
+/// The editions the snippet compiler accepts, oldest first: 2024 needs
+/// Rust 1.85 or later.
+pub fn editions() -> Vec<&'static str> {
+    let mut editions = vec!["2015", "2018", "2021"];
+    if rustc_minor() >= 85 {
+        editions.push("2024");
+    }
+    editions
+}
+
+/// The minor version of the snippet compiler (`63` for rustc 1.63.0).
+pub fn rustc_minor() -> u32 {
+    let out = Command::new(compiler())
+        .arg("-V")
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run {}: {}", compiler().display(), e));
+    let version = String::from_utf8_lossy(&out.stdout).into_owned();
+    version
+        .split_whitespace()
+        .nth(1)
+        .and_then(|v| v.split('.').nth(1))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or_else(|| panic!("unexpected `rustc -V` output: {:?}", version))
+}
+
+/// Whether clippy runs are wanted. A toolchain without clippy (such as a
+/// distribution's own rustc) sets `ZV_UITEST_NO_CLIPPY`; the clippy part of
+/// a test is then skipped, and this says so on the test's output.
+pub fn clippy_wanted() -> bool {
+    if env::var_os("ZV_UITEST_NO_CLIPPY").is_some() {
+        println!("skipped: the clippy part (ZV_UITEST_NO_CLIPPY is set)");
+        false
+    } else {
+        true
+    }
 }
 
 /// The result of one compilation.

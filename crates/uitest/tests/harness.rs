@@ -146,6 +146,9 @@ fn the_support_crates_are_linked_into_snippets() {
 
 #[test]
 fn clippy_lints_come_back_as_warnings() {
+    if !zorvane_uitest::harness::clippy_wanted() {
+        return;
+    }
     let out = Snippet::new("pub fn f(x: u8) -> u8 { return x; }").clippy();
     assert!(out.ok, "{}", out.rendered());
     let codes: Vec<_> = out.warnings().iter().map(|w| w.code.clone()).collect();

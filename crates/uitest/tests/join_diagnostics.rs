@@ -133,7 +133,11 @@ pub async fn shapes(a: Ready<u8>, b: Ready<u8>) -> Result<u32, ()> {
 
 #[test]
 fn the_expansions_cause_no_warning() {
-    for (tool, out) in [("rustc", Snippet::new(EVERY_SHAPE).check()), ("clippy", Snippet::new(EVERY_SHAPE).clippy())] {
+    let mut runs = vec![("rustc", Snippet::new(EVERY_SHAPE).check())];
+    if zorvane_uitest::harness::clippy_wanted() {
+        runs.push(("clippy", Snippet::new(EVERY_SHAPE).clippy()));
+    }
+    for (tool, out) in runs {
         out.assert_ok();
         let warnings: Vec<_> = out.warnings().iter().map(|w| w.rendered.clone().unwrap_or_default()).collect();
         assert!(warnings.is_empty(), "{} warned:\n{}", tool, warnings.join("\n"));

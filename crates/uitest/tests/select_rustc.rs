@@ -152,6 +152,9 @@ fn the_expansion_draws_no_warning_from_rustc_or_clippy() {
     let out = Snippet::new(LINT_FIXTURE).check();
     out.assert_ok();
     assert!(out.warnings().is_empty(), "rustc:\n{}", out.rendered());
+    if !zorvane_uitest::harness::clippy_wanted() {
+        return;
+    }
     let out = Snippet::new(LINT_FIXTURE).clippy();
     out.assert_ok();
     assert!(out.warnings().is_empty(), "clippy:\n{}", out.rendered());

@@ -1,7 +1,7 @@
 //! `stream_select!` through rustc's diagnostics: its own messages, the
 //! parser's, rustc's type checks on the expansion, and no lint noise.
 
-use zorvane_uitest::harness::{check, clippy, Snippet};
+use zorvane_uitest::harness::{check, clippy, clippy_wanted, editions, Snippet};
 
 fn errors_of(invocation: &str) -> Vec<(String, String)> {
     let source = format!(
@@ -90,10 +90,13 @@ pub fn printed() -> String {
 
 #[test]
 fn a_user_crate_gets_no_warning_from_the_expansion() {
-    for edition in ["2015", "2018", "2021", "2024"] {
+    for edition in editions() {
         let out = Snippet::new(USER_CRATE).edition(edition).check();
         out.assert_ok();
         assert!(out.warnings().is_empty(), "rustc, edition {}:\n{}", edition, out.rendered());
+    }
+    if !clippy_wanted() {
+        return;
     }
     let out = clippy(USER_CRATE);
     out.assert_ok();

@@ -1,7 +1,7 @@
 //! The async test attribute through rustc: test outcomes of `--test` builds
 //! and the attribute's messages.
 
-use zorvane_uitest::harness::{run_tests, Outcome, Snippet};
+use zorvane_uitest::harness::{clippy_wanted, editions, run_tests, Outcome, Snippet};
 
 const TESTS: &str = r#"
 #[zorvane_test::test]
@@ -58,7 +58,9 @@ fn tests_report_their_outcome() {
     ];
     let expected: Vec<(String, Outcome)> = expected.iter().map(|&(n, o)| (n.to_string(), o)).collect();
     assert_eq!(results, expected, "stdout:\n{}", out.run.stdout);
-    assert!(out.run.stdout.contains("went wrong"), "stdout:\n{}", out.run.stdout);
+    // Older test runners print a returned error uncaptured, to stderr.
+    let printed = format!("{}{}", out.run.stdout, out.run.stderr);
+    assert!(printed.contains("went wrong"), "output:\n{}", printed);
     // The ignored test really does run when asked to, and then fails.
     let out = Snippet::new(TESTS).run_arg("--include-ignored").run_tests();
     assert_eq!(out.outcome("ignored"), Some(Outcome::Failed));
@@ -66,11 +68,15 @@ fn tests_report_their_outcome() {
 
 #[test]
 fn the_attribute_causes_no_warning() {
-    for edition in ["2018", "2021", "2024"] {
+    // No `async fn` in 2015.
+    for edition in editions().into_iter().filter(|&e| e != "2015") {
         let out = Snippet::new(TESTS).edition(edition).run_tests();
         let compiled = &out.run.compiled;
         compiled.assert_ok();
         assert!(compiled.warnings().is_empty(), "rustc, edition {}:\n{}", edition, compiled.rendered());
+    }
+    if !clippy_wanted() {
+        return;
     }
     // Test functions only exist in a `--test` build.
     let out = Snippet::new(TESTS).arg("--test").clippy();

@@ -50,6 +50,9 @@ fn wrappers_reach_the_crate_whatever_the_user_names() {
 
 #[test]
 fn wrappers_add_no_default_clippy_lints() {
+    if !zorvane_uitest::harness::clippy_wanted() {
+        return;
+    }
     let out = Snippet::new(HOSTILE_NAMES).clippy();
     assert!(out.ok, "{}", out.rendered());
     assert!(out.warnings().is_empty(), "{}", out.rendered());

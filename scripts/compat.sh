@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Checks the builds that users have but the main run does not:
+#
+# - the oldest supported Rust (the `rust-version` of the manifests): the
+#   whole workspace is built and tested with that compiler and its cargo, in
+#   a temporary copy of the tree, since an older cargo cannot read a newer
+#   Cargo.lock; tests that need a newer toolchain or clippy skip themselves
+#   and say so;
+# - both C++ compilers: the proc-macro library is built by build.rs with g++,
+#   with clang++, and with clang++ on libc++ (the runtime macOS links), and
+#   its host tests are run against each build; the CMake library and
+#   expander are built with clang++ (the main run builds them with the
+#   default compiler).
+#
+# Runs every step, prints a summary, and exits non-zero if any step failed.
+#
+#   OLD_RUSTC, OLD_CARGO, OLD_RUSTDOC   the old toolchain
+#                      (default: /usr/bin/rustc, /usr/bin/cargo, /usr/bin/rustdoc)
+#   COMPAT_TARGET      prefix of the cargo target and CMake build directories
+#                      (default: target-compat in the tree)
+#   JOBS               parallel jobs (default: nproc)
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+old_rustc="${OLD_RUSTC:-/usr/bin/rustc}"
+old_cargo="${OLD_CARGO:-/usr/bin/cargo}"
+old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
+target="${COMPAT_TARGET:-$root/target-compat}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+# The current toolchain for the compiler builds, as in test-all.sh.
+if [ -d "$HOME/.cargo/bin" ]; then
+  PATH="$HOME/.cargo/bin:$PATH"
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+steps=()
+failed_steps=()
+
+step() {
+  local name="$1"
+  shift
+  echo
+  echo "==> $name: $*"
+  local start=$SECONDS
+  "$@"
+  local rc=$?
+  if [ "$rc" -eq 0 ]; then
+    steps+=("ok      $name ($((SECONDS - start))s)")
+  else
+    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
+    failed_steps+=("$name")
+  fi
+  return "$rc"
+}
+
+# The tree without build output, git data or the lock file.
+copy_tree() {
+  mkdir -p "$work/tree" \
+    && tar -C "$root" -cf - \
+      --exclude=./.git --exclude=./Cargo.lock \
+      --exclude=./target --exclude='./target-*' \
+      --exclude=./build --exclude='./build-*' \
+      --exclude='./fuzz/corpus-*' . \
+    | tar -C "$work/tree" -xf -
+}
+
+# Runs cargo of the old toolchain in the copy. The PATH leaves out rustup's
+# proxies, so nothing reaches the current toolchain by accident.
+old_cargo() {
+  (cd "$work/tree" \
+    && env -u RUSTUP_TOOLCHAIN -u RUSTFLAGS -u RUSTDOCFLAGS -u CARGO_BUILD_RUSTC \
+      PATH=/usr/local/bin:/usr/bin:/bin \
+      RUSTC="$old_rustc" RUSTDOC="$old_rustdoc" \
+      CARGO_TARGET_DIR="$work/target" \
+      ZV_UITEST_NO_CLIPPY=1 \
+      "$old_cargo" "$@")
+}
+
+# Builds the proc-macro library with one C++ compiler and runs the tests
+# that load it into rustc and into the IDE's proc-macro server.
+cxx_build() {
+  local name="$1" cxx="$2" cxxflags="$3"
+  CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
+}
+
+cmake_clang() {
+  cmake -S . -B "$target-cmake-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=OFF \
+    && cmake --build "$target-cmake-clang" -j"$jobs" \
+    && "$target-cmake-clang/zv-expand" join 'a, b' >/dev/null
+}
+
+if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then
+  echo "old toolchain: $("$old_rustc" -V), $("$old_cargo" -V)"
+  echo "on it, tests skip their clippy parts and what needs a newer compiler (edition 2024)"
+  if step copy-tree copy_tree; then
+    step old-rust-build old_cargo build --offline --workspace \
+      && step old-rust-test old_cargo test --offline --workspace
+  fi
+else
+  echo "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
+  steps+=("FAILED  old-rust (no toolchain)")
+  failed_steps+=("old-rust")
+fi
+
+step cargo-g++ cxx_build g++ g++ ""
+step cargo-clang++ cxx_build clang++ clang++ ""
+step cargo-clang++-libc++ cxx_build libcxx clang++ "-stdlib=libc++"
+step cmake-clang++ cmake_clang
+
+echo
+echo "==> compat summary"
+printf '  %s\n' "${steps[@]}"
+if [ "${#failed_steps[@]}" -gt 0 ]; then
+  echo "failed steps: ${failed_steps[*]}"
+fi
+[ "${#failed_steps[@]}" -eq 0 ]

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The C++ tests under the sanitizers, then a short fuzzing run:
+#   1. every C++ test with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
+#   2. the parallel test with ThreadSanitizer (build-tsan/)
+#   3. each fuzz target for FUZZ_SECONDS (default 15) with ASan + UBSan (fuzz/run.sh)
+# Runs every step, prints a summary, exits non-zero if any step failed.
+#
+#   JOBS          parallel build and test jobs (default: nproc)
+#   FUZZ_SECONDS  seconds per fuzz target (default: 15; 0 skips fuzzing)
+#   CXX           C++ compiler for the sanitizer builds (default: clang++,
+#                 which libFuzzer needs; g++ also builds steps 1 and 2)
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+fuzz_secs="${FUZZ_SECONDS:-15}"
+cxx="${CXX:-clang++}"
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "sanitize: $cxx not found (install clang and libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
+# A sanitizer report is a failure even where the code would carry on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+steps=()
+failed=()
+passed_tests=0
+failed_tests=0
+
+# step NAME COMMAND...: runs the command and records the outcome.
+step() {
+  local name="$1"
+  shift
+  echo
+  echo "==> $name: $*"
+  local start=$SECONDS
+  "$@"
+  local rc=$?
+  if [ "$rc" -eq 0 ]; then
+    steps+=("ok      $name ($((SECONDS - start))s)")
+  else
+    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
+    failed+=("$name")
+  fi
+  return "$rc"
+}
+
+# build DIR SANITIZERS: the core and the C++ tests only.
+build() {
+  CXX="$cxx" cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF -DZV_BENCH=OFF \
+    -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >/dev/null &&
+    cmake --build "$1" -j"$jobs" >"$logs/build-$(basename "$1").log" 2>&1 ||
+    { tail -40 "$logs/build-$(basename "$1").log"; return 1; }
+}
+
+# gtest RUN_LOG: adds the counts of a gtest run's closing lines.
+count_gtest() {
+  local p f
+  p="$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$1" | tail -1)"
+  f="$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$1" | tail -1)"
+  passed_tests=$((passed_tests + ${p:-0}))
+  failed_tests=$((failed_tests + ${f:-0}))
+}
+
+# run_tests BINARY LOG [GTEST_ARGS...]: the test binary, its output kept.
+run_tests() {
+  local bin="$1" log="$2"
+  shift 2
+  "$bin" "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  count_gtest "$log"
+  # A sanitizer report in a passing run (e.g. from a detached thread).
+  if grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Thread)Sanitizer|WARNING: ThreadSanitizer)' "$log"; then
+    echo "sanitize: sanitizer report in $bin" >&2
+    rc=1
+  fi
+  return "$rc"
+}
+
+if step asan-build build build-asan address,undefined; then
+  step asan-tests run_tests build-asan/zv_tests "$logs/asan.log"
+fi
+if step tsan-build build build-tsan thread; then
+  step tsan-parallel run_tests build-tsan/zv_tests "$logs/tsan.log" --gtest_filter='Parallel.*'
+fi
+if [ "$fuzz_secs" -gt 0 ]; then
+  step fuzz-smoke env CXX="$cxx" fuzz/run.sh "$fuzz_secs"
+fi
+
+echo
+echo "==> sanitize summary"
+printf '  %s\n' "${steps[@]}"
+if [ "${#failed[@]}" -gt 0 ]; then echo "failed steps: ${failed[*]}"; fi
+echo "Sanitizers: $passed_tests passed, $failed_tests failed"
+[ "${#failed[@]}" -eq 0 ]

@@ -1,0 +1,445 @@
+// Depth and size: inputs far past anything written by hand end in an
+// expansion or a compile error, never in a crash or a stack overflow inside
+// the compiler. Where the nesting limit applies, its error names the limit
+// and points at an input token. Peak memory is printed, not asserted.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/abi.h"
+#include "core/arena.h"
+#include "core/codec.h"
+#include "core/expansions.h"
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+constexpr std::uint32_t kMillion = 1'000'000;
+constexpr std::uint32_t kHundredThousand = 100'000;
+
+// Peak memory of one expansion. Writing 5 to clear_refs resets the peak
+// that getrusage reports (Linux), so each printed figure is the peak from
+// fresh_peak() on: the input held, and what the expansion took on top.
+void fresh_peak() {
+  malloc_trim(0);
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+void print_peak_rss(const std::string& what) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("[ peak rss ] %-44s %8ld KiB\n", what.c_str(), u.ru_maxrss);
+  std::fflush(stdout);
+}
+
+// Token arrays built directly: lexing megabytes of text would be the slow
+// part. Span ids are flat index + 1, so a diagnostic's span names the input
+// token it points at; 0 stays the call site.
+class Tokens {
+ public:
+  Tokens& ident(std::string_view text) {
+    Token t;
+    t.kind = TokKind::Ident;
+    t.text = store(text);
+    return push(t);
+  }
+  Tokens& literal(std::string_view text) {
+    Token t;
+    t.kind = TokKind::Literal;
+    t.text = store(text);
+    return push(t);
+  }
+  Tokens& punct(char c, Spacing s = Spacing::Alone) {
+    Token t;
+    t.kind = TokKind::Punct;
+    t.ch = c;
+    t.spacing = s;
+    return push(t);
+  }
+  // `op`'s characters, each but the last joint.
+  Tokens& op(std::string_view op) {
+    for (std::size_t i = 0; i < op.size(); ++i) punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone);
+    return *this;
+  }
+  Tokens& open(Delim d) {
+    Token t;
+    t.kind = TokKind::Group;
+    t.delim = d;
+    open_.push_back(static_cast<std::uint32_t>(toks.size()));
+    push(t);
+    Token& g = toks.back();
+    g.span_open = g.span;
+    g.span_close = g.span;
+    return *this;
+  }
+  Tokens& close() {
+    std::uint32_t at = open_.back();
+    open_.pop_back();
+    toks[at].len = static_cast<std::uint32_t>(toks.size() - at - 1);
+    return *this;
+  }
+  Tokens& close_all() {
+    while (!open_.empty()) close();
+    return *this;
+  }
+  // Repeats `f` n times.
+  Tokens& times(std::uint32_t n, const std::function<void(Tokens&)>& f) {
+    for (std::uint32_t i = 0; i < n; ++i) f(*this);
+    return *this;
+  }
+
+  TokenVec toks;
+
+ private:
+  Tokens& push(Token t) {
+    t.span = static_cast<SpanId>(toks.size() + 1);
+    t.origin = static_cast<std::uint32_t>(toks.size());
+    toks.push_back(t);
+    return *this;
+  }
+  std::string_view store(std::string_view s) { return arena_->store(s); }
+
+  std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
+  std::vector<std::uint32_t> open_;
+};
+
+struct Diag {
+  std::string message;
+  SpanId start = 0;
+  SpanId end = 0;
+};
+
+// The messages of a compile-error expansion; empty for any other output.
+std::vector<Diag> errors_of(TokenSpan out) {
+  std::vector<Diag> diags;
+  for (std::size_t i = 0; i + 9 <= out.size(); i += 9) {
+    if (!out[i].is_punct(':') || !out[i + 5].is_ident("compile_error") || !out[i + 7].is_group(Delim::Brace))
+      return {};
+    diags.push_back({testing::unquote(out[i + 8].text), out[i].span, out[i + 7].span});
+  }
+  if (out.size() % 9 != 0) return {};
+  return diags;
+}
+
+std::string nesting_message() { return "nesting too deep: more than 256 levels"; }
+
+// One deep input through one macro: the nesting limit's error, spanned at one
+// input token that lies inside the nesting (not at its end, not the call site).
+void expect_nesting_error(const std::string& what, MacroId id, std::vector<TokenVec> inputs) {
+  Arena arena;
+  fresh_peak();
+  TokenVec out = expand(id, inputs, arena);
+  print_peak_rss(what);
+  std::vector<Diag> diags = errors_of(out);
+  ASSERT_EQ(diags.size(), 1u) << what << ": " << to_string(TokenSpan(out).first(std::min<std::size_t>(out.size(), 40)));
+  const Diag& d = diags[0];
+  EXPECT_EQ(d.message, nesting_message()) << what;
+  EXPECT_EQ(d.start, d.end) << what;
+  // Flat index of the token the error points at, in the last stream (the
+  // attribute's arguments are empty here, so its spans are the item's).
+  ASSERT_NE(d.start, kCallSite) << what;
+  std::size_t at = d.start - 1;
+  ASSERT_LT(at, inputs.back().size()) << what;
+  // Well inside the first levels: the parser stopped at the limit.
+  EXPECT_LT(at, 16u * 256u) << what;
+}
+
+// ---- Nesting a million levels deep ----
+
+// Expressions nested through each construct, as join's single future.
+TEST(Limits, MillionDeepExpressionsEndInTheNestingError) {
+  struct Case {
+    const char* what;
+    std::function<void(Tokens&)> build;
+  } cases[] = {
+      {"parentheses", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
+      {"brackets", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("x").close_all(); }},
+      {"braces", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
+      {"negation", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
+      {"not", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('!'); }).ident("x"); }},
+      {"borrow", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x"); }},
+      {"deref", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('*'); }).ident("x"); }},
+      {"closures", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.op("||"); }).ident("x"); }},
+      {"closures with a body block",
+       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.op("||").open(Delim::Brace); }).ident("x").close_all(); }},
+      {"if chains",
+       [](Tokens& t) {
+         t.times(kMillion, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
+             .open(Delim::Brace)
+             .close();
+       }},
+      {"if nested in blocks",
+       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace); }).close_all(); }},
+      {"reference types",
+       [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
+      {"pointer types",
+       [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.punct('*').ident("const"); }).ident("u8"); }},
+      {"slice types",
+       [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("u8").close_all(); }},
+      {"generic types",
+       [](Tokens& t) {
+         t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.ident("V").punct('<'); }).ident("u8");
+         t.times(kMillion, [](Tokens& t) { t.punct('>'); });
+       }},
+      {"reference patterns in a closure",
+       [](Tokens& t) { t.punct('|').times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x").punct('|').ident("x"); }},
+      {"tuple patterns in a closure",
+       [](Tokens& t) {
+         t.punct('|').times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all();
+         t.punct('|').ident("x");
+       }},
+      {"statements in blocks",
+       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); }).close_all(); }},
+      {"method calls", [](Tokens& t) { t.ident("x").times(kMillion, [](Tokens& t) { t.punct('.').ident("f").open(Delim::Paren).close(); }); }},
+      {"binary operators", [](Tokens& t) { t.ident("x").times(kMillion, [](Tokens& t) { t.punct('+').ident("x"); }); }},
+      {"ranges", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.op(".."); }).ident("x"); }},
+      {"returns", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.ident("return"); }).ident("x"); }},
+  };
+  for (const Case& c : cases) {
+    Tokens t;
+    c.build(t);
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(MacroId::Join, {t.toks}, arena);
+    print_peak_rss(std::string("join: ") + c.what);
+    std::vector<Diag> diags = errors_of(out);
+    // A long flat chain may be read iteratively and expand; nesting may not
+    // be followed to the end.
+    if (diags.empty()) {
+      std::printf("             %s: expanded, %zu tokens in, %zu out\n", c.what, t.toks.size(), out.size());
+      EXPECT_GT(out.size(), t.toks.size()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(diags.size(), 1u) << c.what;
+    EXPECT_EQ(diags[0].message, nesting_message()) << c.what;
+    ASSERT_NE(diags[0].start, kCallSite) << c.what;
+    EXPECT_LT(diags[0].start - 1, 16u * 256u) << c.what;
+  }
+}
+
+// The other grammars reach the same limit through their own entry points.
+TEST(Limits, MillionDeepInputToEveryMacroEndsInTheNestingError) {
+  auto deep_parens = [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); };
+  {
+    Tokens t;  // try_join!(((…x…)))
+    deep_parens(t);
+    expect_nesting_error("try_join: parentheses", MacroId::TryJoin, {t.toks});
+  }
+  {
+    Tokens t;  // stream_select!(a, ((…x…)))
+    t.ident("a").punct(',');
+    deep_parens(t);
+    expect_nesting_error("stream_select: parentheses", MacroId::StreamSelect, {t.toks});
+  }
+  for (MacroId id : {MacroId::Select, MacroId::SelectBiased}) {
+    {
+      Tokens t;  // &&…&x = f => 1
+      t.times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x").punct('=').ident("f").op("=>").literal("1");
+      expect_nesting_error("select: reference pattern", id, {t.toks});
+    }
+    {
+      Tokens t;  // [[…x…]] = f => 1
+      t.times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("x").close_all();
+      t.punct('=').ident("f").op("=>").literal("1");
+      expect_nesting_error("select: slice pattern", id, {t.toks});
+    }
+    {
+      Tokens t;  // x = ((…f…)) => 1
+      t.ident("x").punct('=');
+      deep_parens(t);
+      t.op("=>").literal("1");
+      expect_nesting_error("select: future", id, {t.toks});
+    }
+    {
+      Tokens t;  // x = f => {{…1…}}
+      t.ident("x").punct('=').ident("f").op("=>");
+      t.times(kMillion, [](Tokens& t) { t.open(Delim::Brace); }).literal("1").close_all();
+      expect_nesting_error("select: handler", id, {t.toks});
+    }
+  }
+  {
+    Tokens args, item;  // async fn f() { {{…x…}} }
+    item.ident("async").ident("fn").ident("f").open(Delim::Paren).close().open(Delim::Brace);
+    item.times(kMillion, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all();
+    expect_nesting_error("test: body", MacroId::Test, {args.toks, item.toks});
+  }
+  {
+    Tokens args, item;  // async fn f(&&…&x: u8) {}
+    item.ident("async").ident("fn").ident("f").open(Delim::Paren);
+    item.times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x").punct(':').ident("u8").close();
+    item.open(Delim::Brace).close();
+    expect_nesting_error("test: parameter pattern", MacroId::Test, {args.toks, item.toks});
+  }
+  {
+    Tokens args, item;  // async fn f() -> &&…&u8 {}
+    item.ident("async").ident("fn").ident("f").open(Delim::Paren).close().op("->");
+    item.times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("u8").open(Delim::Brace).close();
+    expect_nesting_error("test: return type", MacroId::Test, {args.toks, item.toks});
+  }
+}
+
+// Just under the limit, ordinary nesting still expands.
+TEST(Limits, NestingWellUnderTheLimitExpands) {
+  struct Case {
+    const char* what;
+    std::function<void(Tokens&)> build;
+  } cases[] = {
+      {"parentheses", [](Tokens& t) { t.times(60, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
+      {"braces", [](Tokens& t) { t.times(60, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
+      {"negation", [](Tokens& t) { t.times(60, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
+      {"closures", [](Tokens& t) { t.times(60, [](Tokens& t) { t.op("||"); }).ident("x"); }},
+      {"reference types", [](Tokens& t) { t.ident("x").ident("as").times(60, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
+      {"if chains",
+       [](Tokens& t) {
+         t.times(60, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
+             .open(Delim::Brace)
+             .close();
+       }},
+  };
+  for (const Case& c : cases) {
+    Tokens t;
+    c.build(t);
+    Arena arena;
+    TokenVec out = expand(MacroId::Join, {t.toks}, arena);
+    EXPECT_TRUE(errors_of(out).empty()) << c.what << ": " << to_string(out);
+  }
+}
+
+// The same million-deep input through the C ABI, as rustc's bridge hands it
+// over: decoded, parsed, refused and encoded without recursion.
+TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
+  Tokens t;
+  t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all();
+  std::vector<std::uint8_t> buf = {1, 0, 0, 0};
+  std::vector<std::uint8_t> one = encode_stream_plain(t.toks);
+  buf.insert(buf.end(), one.begin(), one.end());
+  fresh_peak();
+  ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::Join), buf.data(), buf.size());
+  print_peak_rss("abi: parentheses");
+  ASSERT_EQ(o.status, 0) << std::string(reinterpret_cast<const char*>(o.data), o.len);
+  // Nine entries: the compile-error invocation, nothing spliced.
+  std::uint32_t entries = o.data[0] | o.data[1] << 8 | o.data[2] << 16 | o.data[3] << 24;
+  EXPECT_EQ(entries, 9u);
+  zv_free(o.data, o.len);
+}
+
+// ---- A hundred thousand futures, cases and streams ----
+
+// `a0, a1, …` with n entries, each entry made by `entry`.
+Tokens list(std::uint32_t n, const std::function<void(Tokens&, std::uint32_t)>& entry) {
+  Tokens t;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    entry(t, i);
+    t.punct(',');
+  }
+  return t;
+}
+
+std::size_t count_ident(TokenSpan out, std::string_view name) {
+  std::size_t n = 0;
+  for (const Token& t : out) n += t.is_ident(name);
+  return n;
+}
+
+TEST(Limits, HundredThousandFuturesCasesAndStreamsExpand) {
+  auto future = [](Tokens& t, std::uint32_t i) { t.ident("f").open(Delim::Paren).literal(std::to_string(i)).close(); };
+  for (MacroId id : {MacroId::Join, MacroId::TryJoin}) {
+    Tokens in = list(kHundredThousand, future);
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(id, {in.toks}, arena);
+    print_peak_rss(id == MacroId::Join ? "join: 100000 futures" : "try_join: 100000 futures");
+    ASSERT_TRUE(errors_of(out).empty());
+    EXPECT_GT(count_ident(out, "_fut99999"), 0u);
+    EXPECT_EQ(count_ident(out, "_fut100000"), 0u);
+  }
+  for (MacroId id : {MacroId::Select, MacroId::SelectBiased}) {
+    // x = f(i) => i, … and a default and a complete case at the end.
+    Tokens in = list(kHundredThousand, [](Tokens& t, std::uint32_t i) {
+      t.ident("x").punct('=').ident("f").open(Delim::Paren).literal(std::to_string(i)).close().op("=>").ident("x");
+    });
+    in.ident("default").op("=>").literal("0").punct(',').ident("complete").op("=>").literal("1");
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(id, {in.toks}, arena);
+    print_peak_rss(id == MacroId::Select ? "select: 100000 cases" : "select_biased: 100000 cases");
+    std::printf("             %zu tokens in, %zu out\n", in.toks.size(), out.size());
+    ASSERT_TRUE(errors_of(out).empty());
+    EXPECT_GT(count_ident(out, "_99999"), 0u);
+    EXPECT_EQ(count_ident(out, "_100000"), 0u);
+  }
+  {
+    Tokens in = list(kHundredThousand, future);
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(MacroId::StreamSelect, {in.toks}, arena);
+    print_peak_rss("stream_select: 100000 streams");
+    ASSERT_TRUE(errors_of(out).empty());
+    EXPECT_GT(count_ident(out, "__99999"), 0u);
+  }
+  {
+    // A fault at the last of them is still found and pointed at.
+    Tokens in = list(kHundredThousand, future);
+    in.ident("a").ident("b");
+    Arena arena;
+    std::vector<Diag> diags = errors_of(expand(MacroId::Join, {in.toks}, arena));
+    ASSERT_EQ(diags.size(), 1u);
+    EXPECT_EQ(diags[0].message, "expected `,`");
+    EXPECT_EQ(diags[0].start, in.toks.size());  // `b`, the last token
+  }
+}
+
+// ---- A one-megabyte literal ----
+
+TEST(Limits, MegabyteLiteralPassesThroughUnchanged) {
+  std::string text = "\"" + std::string(1 << 20, 'a') + "\"";
+  auto one = [&](Tokens& t) { t.literal(text); };
+  struct Case {
+    const char* what;
+    MacroId id;
+    std::function<void(Tokens&)> build;
+  } cases[] = {
+      {"join", MacroId::Join, one},
+      {"try_join", MacroId::TryJoin, one},
+      {"select handler", MacroId::Select,
+       [&](Tokens& t) { t.ident("x").punct('=').ident("f").op("=>").literal(text); }},
+      {"stream_select", MacroId::StreamSelect, [&](Tokens& t) { t.literal(text).punct(',').literal(text); }},
+  };
+  for (const Case& c : cases) {
+    Tokens in;
+    c.build(in);
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(c.id, {in.toks}, arena);
+    print_peak_rss(std::string(c.what) + ": 1 MiB literal");
+    ASSERT_TRUE(errors_of(out).empty()) << c.what;
+    std::size_t found = 0;
+    for (const Token& t : out) found += t.is_literal() && t.text.size() == text.size();
+    EXPECT_EQ(found, c.id == MacroId::StreamSelect ? 2u : 1u) << c.what;
+  }
+  {
+    Tokens args, item;  // async fn f() { "…" }
+    item.ident("async").ident("fn").ident("f").open(Delim::Paren).close().open(Delim::Brace).literal(text).close();
+    Arena arena;
+    fresh_peak();
+    TokenVec out = expand(MacroId::Test, {args.toks, item.toks}, arena);
+    print_peak_rss("test: 1 MiB literal");
+    ASSERT_TRUE(errors_of(out).empty());
+    std::size_t found = 0;
+    for (const Token& t : out) found += t.is_literal() && t.text.size() == text.size();
+    EXPECT_EQ(found, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace zv
