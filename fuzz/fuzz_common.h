@@ -83,6 +83,40 @@ inline bool well_formed(TokenSpan toks) {
   return true;
 }
 
+// Lexed text has no invisible groups, but rustc hands a macro's `$e:expr`
+// and other fragments over as such. Here `$` right before a group makes that
+// group invisible (the `$` is dropped). Origins are renumbered as flat
+// indices; the result reports whether any group was changed.
+inline TokenVec with_invisible_groups(TokenSpan in, bool* changed) {
+  TokenVec out;
+  out.reserve(in.size());
+  *changed = false;
+  std::vector<std::pair<std::size_t, std::size_t>> open;  // (input end, output index)
+  auto close_ended = [&](std::size_t i) {
+    while (!open.empty() && open.back().first <= i) {
+      out[open.back().second].len = static_cast<std::uint32_t>(out.size() - open.back().second - 1);
+      open.pop_back();
+    }
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    close_ended(i);
+    bool invisible = false;
+    if (in[i].is_punct('$') && i + 1 < in.size() && in[i + 1].is_group() &&
+        (open.empty() || i + 1 < open.back().first)) {
+      invisible = true;
+      *changed = true;
+      ++i;
+    }
+    Token t = in[i];
+    t.origin = static_cast<std::uint32_t>(out.size());
+    if (invisible) t.delim = Delim::None;
+    out.push_back(t);
+    if (t.is_group()) open.push_back({i + 1 + in[i].len, out.size() - 1});
+  }
+  close_ended(in.size());
+  return out;
+}
+
 // Reads an output buffer of the core (one stream, splices allowed) the way
 // the bridge rebuilds it: a splice puts back the input tree at that flat
 // index of `input`, group content included. nullopt where the bridge would

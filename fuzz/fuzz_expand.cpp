@@ -4,7 +4,8 @@
 // expansion is nothing else; the ABI's buffer, with the host's trees spliced
 // back, is exactly the direct expansion; every token the bridge must build
 // itself is one the host accepts; and any other expansion re-lexes from its
-// printed text and re-parses as what rustc will read it as.
+// printed text and re-parses as what rustc will read it as. `$` before a
+// group makes it invisible, as rustc passes a macro's fragments.
 #include <cstdint>
 #include <string>
 
@@ -108,13 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SourceMap map;
   LexResult l1 = lex(first, lex_arena, map);
   if (l1.error) return 0;
-  std::vector<TokenVec> inputs{l1.tokens};
+  bool invisible = false, changed = false;
+  std::vector<TokenVec> inputs{fuzz::with_invisible_groups(l1.tokens, &changed)};
+  invisible |= changed;
   if (id == MacroId::Test) {
     LexResult l2 = lex(second, lex_arena, map);
     if (l2.error) return 0;
+    TokenVec item = fuzz::with_invisible_groups(l2.tokens, &changed);
+    invisible |= changed;
     // Flat indices run on across both streams, as the bridge numbers them.
-    for (Token& t : l2.tokens) t.origin += static_cast<std::uint32_t>(l1.tokens.size());
-    inputs.push_back(l2.tokens);
+    for (Token& t : item) t.origin += static_cast<std::uint32_t>(inputs[0].size());
+    inputs.push_back(std::move(item));
   }
 
   Arena a1, a2;
@@ -129,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(fuzz::is_compile_error(out1), "an error is a compile-error expansion alone");
     return 0;
   }
+  // Printed text has no invisible groups: what it reads as is another input.
+  if (invisible) return 0;
 
   // The leading space keeps a printed `#!` from reading as a shebang line.
   std::string printed = " " + to_string(out1);

@@ -1,5 +1,7 @@
 // Feeds lexed input to the parser's top-level entries: an expression list,
-// a function item and a whole file. No crash, and the same result twice.
+// a function item and a whole file. No crash, the same result twice, and
+// node ranges that are whole trees of the input. `$` before a group makes it
+// invisible, as rustc passes a macro's fragments.
 #include <cstdint>
 #include <string>
 
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SourceMap map;
   LexResult l = lex(src, arena, map);
   if (l.error) return 0;
-  TokenSpan toks = l.tokens;
+  bool invisible = false;
+  TokenVec input = fuzz::with_invisible_groups(l.tokens, &invisible);
+  TokenSpan toks = input;
   twice(toks, expr_list);
   twice(toks, case_list);
   twice(toks, [](syntax::Parser& p) {

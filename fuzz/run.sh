@@ -8,6 +8,7 @@
 #
 #   FUZZ_JOBS      targets run at once (default: all of them)
 #   FUZZ_NO_BUILD  set to reuse build-fuzz/ as it is
+#   FUZZ_ARGS      more libFuzzer flags (e.g. -use_value_profile=1)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
@@ -35,7 +36,7 @@ run_one() {
   local rc=0
   "$build/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
     -dict="$root/fuzz/rust.dict" -artifact_prefix="$root/fuzz/artifacts/$t-" \
-    -print_final_stats=1 "$corpus" "$seeds" >"$build/$t.log" 2>&1 || rc=$?
+    -print_final_stats=1 ${FUZZ_ARGS:-} "$corpus" "$seeds" >"$build/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$build/$t.rc"
 }
 

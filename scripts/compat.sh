@@ -8,9 +8,8 @@
 #   and say so;
 # - both C++ compilers: the proc-macro library is built by build.rs with g++,
 #   with clang++, and with clang++ on libc++ (the runtime macOS links), and
-#   its host tests are run against each build; the CMake library and
-#   expander are built with clang++ (the main run builds them with the
-#   default compiler).
+#   its host tests are run against each build; the CMake build and its C++
+#   tests run with clang++ too (the main run uses the default compiler).
 #
 # Runs every step, prints a summary, and exits non-zero if any step failed.
 #
@@ -88,9 +87,9 @@ cxx_build() {
 
 cmake_clang() {
   cmake -S . -B "$target-cmake-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=ON \
     && cmake --build "$target-cmake-clang" -j"$jobs" \
-    && "$target-cmake-clang/zv-expand" join 'a, b' >/dev/null
+    && ctest --test-dir "$target-cmake-clang" --output-on-failure -j"$jobs"
 }
 
 if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then

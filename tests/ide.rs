@@ -138,7 +138,10 @@ fn host_expands_every_macro() {
     };
     let version = server.ask("ApiVersionCheck", Json::Object(Vec::new()));
     if version != Json::Num(FLAT_TREE_VERSION) {
-        println!("skipped: the server speaks protocol {:?}, these requests are written for {}", version, FLAT_TREE_VERSION);
+        println!(
+            "skipped: the server speaks protocol {:?}, these requests are written for {}",
+            version, FLAT_TREE_VERSION
+        );
         return;
     }
     // Each case: macro, its input (the attribute's: arguments | item), and

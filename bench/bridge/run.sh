@@ -38,9 +38,9 @@ front() {  # crate -> seconds in parse_crate + expand_crate (median of runs)
   done | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-for crate in attr_in attr_in_twin join_out join_out_twin; do
-  (cd "$work/$crate" && cargo check --offline -q >/dev/null 2>&1) || true  # dependencies
-done
+# Type-checking these crates would take minutes and gigabytes: every
+# measurement stops after expansion (-Z unpretty=expanded).
+front attr_in >/dev/null  # builds the dependencies
 a=$(front attr_in); at=$(front attr_in_twin)
 j=$(front join_out); jt=$(front join_out_twin)
 python3 - "$a" "$at" "$j" "$jt" "$in_tokens" "$out_tokens" "${RESULTS:-}" <<'PY'

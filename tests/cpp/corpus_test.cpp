@@ -28,9 +28,33 @@ namespace fs = std::filesystem;
 constexpr const char* kRoot = "/usr/src/rustc-1.63.0";
 constexpr const char* kDirs[] = {"compiler", "library"};
 
+struct Allowed {
+  const char* reason;
+  const char* at;  // the token the error must point at, so other faults still show
+};
+
+// `box value` expressions (feature box_syntax): never stable, since removed.
+constexpr Allowed kBoxExpr = {"`box` expression", "at `box`:"};
+
 // Files that may fail, relative to kRoot, each with its reason: syntax that
 // was never stable and has since changed or gone.
-const std::map<std::string, std::string> kAllowedFailures = {
+const std::map<std::string, Allowed> kAllowedFailures = {
+    {"compiler/rustc_codegen_cranelift/example/alloc_example.rs", kBoxExpr},
+    {"compiler/rustc_codegen_cranelift/example/mini_core_hello_world.rs", kBoxExpr},
+    {"compiler/rustc_codegen_gcc/example/alloc_example.rs", kBoxExpr},
+    {"compiler/rustc_codegen_gcc/example/mini_core_hello_world.rs", kBoxExpr},
+    {"library/alloc/src/boxed.rs", kBoxExpr},
+    {"library/std/src/error.rs", kBoxExpr},
+    {"library/std/src/sync/mpsc/mpsc_queue.rs", kBoxExpr},
+    {"library/std/src/sync/mpsc/spsc_queue.rs", kBoxExpr},
+    {"library/std/src/sys/hermit/thread.rs", kBoxExpr},
+    {"library/std/src/sys/hermit/thread_local_dtor.rs", kBoxExpr},
+    {"library/std/src/sys/solid/thread_local_dtor.rs", kBoxExpr},
+    {"library/std/src/sys/unix/thread.rs", kBoxExpr},
+    {"library/std/src/sys/unix/thread_local_dtor.rs", kBoxExpr},
+    {"library/std/src/sys/windows/thread.rs", kBoxExpr},
+    {"library/std/src/sys_common/thread_local_dtor.rs", kBoxExpr},
+    {"library/std/src/thread/local.rs", kBoxExpr},
 };
 
 // Files that hold one expression, not items: they are read with `include!`
@@ -116,12 +140,13 @@ TEST(Corpus, RustcSourcesParseAndPrintBack) {
   std::string report;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string rel = fs::relative(files[i], kRoot).string();
-    bool may_fail = kAllowedFailures.count(rel) != 0;
+    auto allowed_it = kAllowedFailures.find(rel);
+    bool may_fail = allowed_it != kAllowedFailures.end();
     if (results[i].empty()) {
       if (may_fail) std::printf("corpus: now passes, drop it from the allowed list: %s\n", rel.c_str());
       continue;
     }
-    if (may_fail) {
+    if (may_fail && results[i].find(allowed_it->second.at) != std::string::npos) {
       ++allowed;
       continue;
     }

@@ -2,6 +2,19 @@
 //! `stream_select!` macros, and the future, stream and task items that their
 //! expansions name.
 //!
+//! - [`join!`] awaits several futures at once and gives the tuple of their
+//!   outputs; [`try_join!`] does the same for results and stops at the first
+//!   error.
+//! - [`select!`] awaits the first of several futures and runs its handler;
+//!   [`select_biased!`] prefers the earlier cases.
+//! - [`stream_select!`] merges streams into one.
+//!
+//! The test attribute `#[zorvane_test::test]` lives in the crate
+//! `zorvane_test`.
+//!
+//! A malformed invocation expands to one compile error at the offending
+//! tokens, such as "expected `,`" for `join!(a b)`.
+//!
 //! Everything here is built on `std` alone.
 
 #![forbid(unsafe_op_in_unsafe_fn)]

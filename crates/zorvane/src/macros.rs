@@ -64,6 +64,42 @@ macro_rules! try_join {
 /// .now_or_never();
 /// assert_eq!(out, Some(2));
 /// ```
+///
+/// A future written as a variable is polled where it stands, so a loop can
+/// select on it again; `complete` ends the loop once every future is done:
+///
+/// ```
+/// use zorvane::future::{ready, FutureExt};
+///
+/// let total = async {
+///     let mut a = ready(1).fuse();
+///     let mut b = ready(2).fuse();
+///     let mut total = 0;
+///     loop {
+///         zorvane::select! {
+///             x = a => total += x,
+///             y = b => total += y,
+///             complete => break total,
+///         }
+///     }
+/// }
+/// .now_or_never();
+/// assert_eq!(total, Some(3));
+/// ```
+///
+/// With `default` it polls once and needs no `async` context:
+///
+/// ```
+/// use zorvane::future::{pending, FutureExt};
+///
+/// let mut never = pending::<u8>().fuse();
+/// assert_eq!(zorvane::select! { x = never => x, default => 0 }, 0);
+/// ```
+///
+/// # Panics
+///
+/// When every future has already terminated and there is no `complete`
+/// case.
 #[macro_export]
 macro_rules! select {
     ($($tokens:tt)*) => {{

@@ -1,0 +1,1 @@
+$(#[inline]) $(pub) async fn f($(x): $(u8)) -> $(u8) { $(let y = 1;) $(y) }
