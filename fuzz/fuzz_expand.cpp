@@ -87,6 +87,19 @@ void check_host_tokens(TokenSpan out) {
   }
 }
 
+// Each user expression, pattern and body is written out once: no input
+// token comes back twice, except a future named by a plain identifier,
+// which select uses by name.
+void check_written_once(MacroId id, TokenSpan out, std::size_t input_size) {
+  std::vector<std::uint8_t> seen(input_size, 0);
+  bool select = id == MacroId::Select || id == MacroId::SelectBiased;
+  for (const Token& t : out) {
+    if (t.origin == kNoOrigin) continue;
+    fuzz::check(t.origin < input_size, "an origin is an input index");
+    if (seen[t.origin]++ && !(select && t.is_ident())) fuzz::fail("an input token is written twice");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(fuzz::well_formed(out1), "output groups nest");
   for (const Token& t : out1) fuzz::check(t.span < map.ranges.size(), "output spans are input spans");
   check_abi(id, inputs, out1);
+  check_written_once(id, out1, inputs[0].size() + (inputs.size() > 1 ? inputs[1].size() : 0));
   check_host_tokens(out1);
   if (fuzz::starts_as_compile_error(out1)) {
     fuzz::check(fuzz::is_compile_error(out1), "an error is a compile-error expansion alone");

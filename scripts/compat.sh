@@ -67,11 +67,12 @@ copy_tree() {
 }
 
 # Runs cargo of the old toolchain in the copy. The PATH leaves out rustup's
-# proxies, so nothing reaches the current toolchain by accident.
+# proxies, so nothing reaches the current toolchain by accident, and its own
+# CARGO_HOME keeps it away from the newer cargo's caches.
 old_cargo() {
   (cd "$work/tree" \
     && env -u RUSTUP_TOOLCHAIN -u RUSTFLAGS -u RUSTDOCFLAGS -u CARGO_BUILD_RUSTC \
-      PATH=/usr/local/bin:/usr/bin:/bin \
+      PATH=/usr/local/bin:/usr/bin:/bin CARGO_HOME="$work/cargo-home" \
       RUSTC="$old_rustc" RUSTDOC="$old_rustdoc" \
       CARGO_TARGET_DIR="$work/target" \
       ZV_UITEST_NO_CLIPPY=1 \

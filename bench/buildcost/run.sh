@@ -19,26 +19,26 @@ export CARGO_TARGET_DIR="$work/target"
 mkdir -p "$work"
 
 cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON >/dev/null
-cmake --build "$root/build-bench" -j"$(nproc)" --target zv-expand >/dev/null
+cmake --build "$root/build-bench" -j"$(nproc)" --target zv-expand >/dev/null 2>&1
 python3 "$root/bench/buildcost/gen.py" "$work" "$root/build-bench/zv-expand" 1000 >/dev/null
 
-check() {  # crate mode -> seconds
+check() {  # crate mode -> "wall_seconds cpu_seconds"
   local crate="$1" mode="$2" flag="" incr=0
   case "$mode" in
     release) flag="--release" ;;
     dev-incr) incr=1 ;;
   esac
   touch "$work/$crate/src/lib.rs"
-  local t0 t1
-  t0=$(date +%s.%N)
-  (cd "$work/$crate" && CARGO_INCREMENTAL=$incr cargo check --offline --tests $flag -q >/dev/null 2>&1)
-  t1=$(date +%s.%N)
-  python3 -c "print($t1 - $t0)"
+  (cd "$work/$crate" && CARGO_INCREMENTAL=$incr /usr/bin/time -f '%e %U %S' -o "$work/time.txt" \
+    cargo check --offline --tests $flag -q >/dev/null 2>&1)
+  awk '{printf "%.3f %.3f\n", $1, $2 + $3}' "$work/time.txt"
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
-printf '%-9s %12s %12s %8s %6s\n' profile with_macros expanded ratio goal
+# Wall time is what a user waits; CPU time (user + system, rustc included)
+# is steadier on a machine that others share, so both are printed.
+printf '%-9s %12s %12s %8s %10s %6s\n' profile with_macros expanded ratio cpu_ratio goal
 for mode in dev release dev-incr; do
   # Builds the dependencies and, for dev-incr, the incremental cache.
   check with_macros "$mode" >/dev/null
@@ -48,14 +48,17 @@ for mode in dev release dev-incr; do
     a+=("$(check with_macros "$mode")")
     b+=("$(check expanded "$mode")")
   done
-  ma=$(printf '%s\n' "${a[@]}" | median)
-  mb=$(printf '%s\n' "${b[@]}" | median)
+  ma=$(printf '%s\n' "${a[@]}" | cut -d' ' -f1 | median)
+  mb=$(printf '%s\n' "${b[@]}" | cut -d' ' -f1 | median)
+  ca=$(printf '%s\n' "${a[@]}" | cut -d' ' -f2 | median)
+  cb=$(printf '%s\n' "${b[@]}" | cut -d' ' -f2 | median)
   ratio=$(python3 -c "print(f'{$ma / $mb:.4f}')")
+  cpu_ratio=$(python3 -c "print(f'{$ca / $cb:.4f}')")
   goal="1.02"; [ "$mode" = dev-incr ] && goal="-"
-  printf '%-9s %11ss %11ss %8s %6s\n' "$mode" "$ma" "$mb" "$ratio" "$goal"
+  printf '%-9s %11ss %11ss %8s %10s %6s\n' "$mode" "$ma" "$mb" "$ratio" "$cpu_ratio" "$goal"
   if [ -n "${RESULTS:-}" ]; then
-    printf 'buildcost.%s.with=%s\nbuildcost.%s.expanded=%s\nbuildcost.%s.ratio=%s\n' \
-      "$mode" "$ma" "$mode" "$mb" "$mode" "$ratio" >>"$RESULTS"
+    printf 'buildcost.%s.with=%s\nbuildcost.%s.expanded=%s\nbuildcost.%s.ratio=%s\nbuildcost.%s.cpu_ratio=%s\n' \
+      "$mode" "$ma" "$mode" "$mb" "$mode" "$ratio" "$mode" "$cpu_ratio" >>"$RESULTS"
   fi
 done
 

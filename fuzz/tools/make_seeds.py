@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the fuzz seed corpora under fuzz/seeds/.
+"""Writes raw fuzz seeds under OUT_DIR (fuzz/tools/make_seeds.sh then keeps
+the ones that add coverage in fuzz/seeds/):
 
   common/       Rust text: the inputs written in the C++ tests, and a fixed
                 sample of small files of the Rust standard library
@@ -7,7 +8,6 @@
                 arguments, a NUL byte, the item)
 
 The codec's seeds are encoded buffers: fuzz/tools/codec_seeds.cpp writes them.
-Re-running replaces the generated files and keeps the hand-written ones.
 """
 import hashlib
 import os
@@ -15,7 +15,6 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SEEDS = os.path.join(ROOT, "fuzz", "seeds")
 RUST_LIB = "/usr/src/rustc-1.63.0/library"
 TESTS = os.path.join(ROOT, "tests", "cpp")
 
@@ -69,11 +68,20 @@ def write(dirname, data):
         f.write(data)
 
 
+# The library's own async machinery is left out of the sample: these seeds
+# are ordinary Rust, not another take on the same macros.
+EXCLUDED_DIRS = {"future", "task", "async_iter", "stream"}
+EXCLUDED_WORDS = ("join", "select", "poll", "future", "stream", "async")
+
+
 def library_sample(limit=80, max_size=3000):
     files = []
-    for base, _, names in os.walk(RUST_LIB):
+    for base, dirs, names in os.walk(RUST_LIB):
+        dirs[:] = [d for d in dirs if d not in EXCLUDED_DIRS]
         for n in names:
             p = os.path.join(base, n)
+            if any(w in n for w in EXCLUDED_WORDS):
+                continue
             if n.endswith(".rs") and 200 < os.path.getsize(p) <= max_size:
                 files.append(p)
     files.sort()
@@ -84,14 +92,10 @@ def library_sample(limit=80, max_size=3000):
 
 
 def main():
-    for d in ("common", "fuzz_expand"):
-        full = os.path.join(SEEDS, d)
-        if os.path.isdir(full):
-            for n in os.listdir(full):
-                if n.startswith("g-"):
-                    os.remove(os.path.join(full, n))
-    common = os.path.join(SEEDS, "common")
-    expand = os.path.join(SEEDS, "fuzz_expand")
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_seeds.py OUT_DIR")
+    common = os.path.join(sys.argv[1], "common")
+    expand = os.path.join(sys.argv[1], "fuzz_expand")
     count = 0
     for name in sorted(os.listdir(TESTS)):
         if not name.endswith("_test.cpp"):

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -123,8 +125,7 @@ struct Diag {
 std::vector<Diag> errors_of(TokenSpan out) {
   std::vector<Diag> diags;
   for (std::size_t i = 0; i + 9 <= out.size(); i += 9) {
-    if (!out[i].is_punct(':') || !out[i + 5].is_ident("compile_error") || !out[i + 7].is_group(Delim::Brace))
-      return {};
+    if (!out[i].is_punct(':') || !out[i + 5].is_ident("compile_error") || !out[i + 7].is_group(Delim::Brace)) return {};
     diags.push_back({testing::unquote(out[i + 8].text), out[i].span, out[i + 7].span});
   }
   if (out.size() % 9 != 0) return {};
@@ -157,13 +158,17 @@ void expect_nesting_error(const std::string& what, MacroId id, std::vector<Token
 // ---- Nesting a million levels deep ----
 
 // Expressions nested through each construct, as join's single future.
-TEST(Limits, MillionDeepExpressionsEndInTheNestingError) {
+TEST(Limits, MillionLevelExpressionsEndInTheNestingErrorOrExpand) {
   struct Case {
     const char* what;
     std::function<void(Tokens&)> build;
+    // A long chain without nesting is read iteratively and expands.
+    bool flat = false;
   } cases[] = {
-      {"parentheses", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
-      {"brackets", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("x").close_all(); }},
+      {"parentheses",
+       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
+      {"brackets",
+       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("x").close_all(); }},
       {"braces", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
       {"negation", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
       {"not", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.punct('!'); }).ident("x"); }},
@@ -177,59 +182,73 @@ TEST(Limits, MillionDeepExpressionsEndInTheNestingError) {
          t.times(kMillion, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
              .open(Delim::Brace)
              .close();
-       }},
+       },
+       true},
       {"if nested in blocks",
-       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace); }).close_all(); }},
+       [](Tokens& t) {
+         t.times(kMillion, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace); }).close_all();
+       }},
       {"reference types",
        [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
       {"pointer types",
-       [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.punct('*').ident("const"); }).ident("u8"); }},
+       [](Tokens& t) {
+         t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.punct('*').ident("const"); }).ident("u8");
+       }},
       {"slice types",
-       [](Tokens& t) { t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("u8").close_all(); }},
+       [](Tokens& t) {
+         t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.open(Delim::Bracket); }).ident("u8").close_all();
+       }},
       {"generic types",
        [](Tokens& t) {
          t.ident("x").ident("as").times(kMillion, [](Tokens& t) { t.ident("V").punct('<'); }).ident("u8");
          t.times(kMillion, [](Tokens& t) { t.punct('>'); });
        }},
       {"reference patterns in a closure",
-       [](Tokens& t) { t.punct('|').times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x").punct('|').ident("x"); }},
+       [](Tokens& t) {
+         t.punct('|').times(kMillion, [](Tokens& t) { t.punct('&'); }).ident("x").punct('|').ident("x");
+       }},
       {"tuple patterns in a closure",
        [](Tokens& t) {
          t.punct('|').times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all();
          t.punct('|').ident("x");
        }},
       {"statements in blocks",
-       [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); }).close_all(); }},
-      {"method calls", [](Tokens& t) { t.ident("x").times(kMillion, [](Tokens& t) { t.punct('.').ident("f").open(Delim::Paren).close(); }); }},
-      {"binary operators", [](Tokens& t) { t.ident("x").times(kMillion, [](Tokens& t) { t.punct('+').ident("x"); }); }},
+       [](Tokens& t) {
+         t.times(kMillion, [](Tokens& t) {
+            t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';');
+          }).close_all();
+       }},
+      {"method calls",
+       [](Tokens& t) {
+         t.ident("x").times(kMillion, [](Tokens& t) { t.punct('.').ident("f").open(Delim::Paren).close(); });
+       },
+       true},
+      {"binary operators", [](Tokens& t) { t.ident("x").times(kMillion, [](Tokens& t) { t.punct('+').ident("x"); }); },
+       true},
       {"ranges", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.op(".."); }).ident("x"); }},
       {"returns", [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.ident("return"); }).ident("x"); }},
   };
   for (const Case& c : cases) {
     Tokens t;
     c.build(t);
+    if (!c.flat) {
+      expect_nesting_error(std::string("join: ") + c.what, MacroId::Join, {t.toks});
+      continue;
+    }
     Arena arena;
     fresh_peak();
     TokenVec out = expand(MacroId::Join, {t.toks}, arena);
     print_peak_rss(std::string("join: ") + c.what);
-    std::vector<Diag> diags = errors_of(out);
-    // A long flat chain may be read iteratively and expand; nesting may not
-    // be followed to the end.
-    if (diags.empty()) {
-      std::printf("             %s: expanded, %zu tokens in, %zu out\n", c.what, t.toks.size(), out.size());
-      EXPECT_GT(out.size(), t.toks.size()) << c.what;
-      continue;
-    }
-    ASSERT_EQ(diags.size(), 1u) << c.what;
-    EXPECT_EQ(diags[0].message, nesting_message()) << c.what;
-    ASSERT_NE(diags[0].start, kCallSite) << c.what;
-    EXPECT_LT(diags[0].start - 1, 16u * 256u) << c.what;
+    EXPECT_TRUE(errors_of(out).empty()) << c.what;
+    EXPECT_GT(out.size(), t.toks.size()) << c.what;
   }
 }
 
 // The other grammars reach the same limit through their own entry points.
 TEST(Limits, MillionDeepInputToEveryMacroEndsInTheNestingError) {
-  auto deep_parens = [](Tokens& t) { t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); };
+  auto deep_parens = [](Tokens& t) {
+    t.times(kMillion, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all();
+  };
   {
     Tokens t;  // try_join!(((…x…)))
     deep_parens(t);
@@ -298,7 +317,8 @@ TEST(Limits, NestingWellUnderTheLimitExpands) {
       {"braces", [](Tokens& t) { t.times(60, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
       {"negation", [](Tokens& t) { t.times(60, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
       {"closures", [](Tokens& t) { t.times(60, [](Tokens& t) { t.op("||"); }).ident("x"); }},
-      {"reference types", [](Tokens& t) { t.ident("x").ident("as").times(60, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
+      {"reference types",
+       [](Tokens& t) { t.ident("x").ident("as").times(60, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
       {"if chains",
        [](Tokens& t) {
          t.times(60, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
@@ -331,6 +351,73 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
   std::uint32_t entries = o.data[0] | o.data[1] << 8 | o.data[2] << 16 | o.data[3] << 24;
   EXPECT_EQ(entries, 9u);
   zv_free(o.data, o.len);
+}
+
+// ---- Running out of memory ----
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZED 1
+#endif
+#endif
+
+long vm_size_kib() {
+  long kib = -1;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+  }
+  return kib;
+}
+
+// Maps a megabyte of stack before the cap: growing the stack later, with the
+// address space used up, would kill the child where no code can catch it.
+[[gnu::noinline]] void touch_stack() {
+  volatile char pad[1 << 20];
+  for (std::size_t i = 0; i < sizeof pad; i += 4096) pad[i] = 1;
+}
+
+// Allocation failing anywhere in an expansion comes back through the C ABI
+// as a failure with a message (a panic in the bridge), never as a crash of
+// the compiler. Run in a child process whose address space is capped.
+TEST(Limits, OutOfMemoryIsAFailureWithAMessage) {
+#ifdef ZV_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve more address space than any cap allows";
+#else
+  // A select with many cases takes far more than the cap below.
+  Tokens in;
+  for (std::uint32_t i = 0; i < kHundredThousand; ++i)
+    in.ident("x").punct('=').ident("f").op("=>").ident("x").punct(',');
+  std::vector<std::uint8_t> buf = {1, 0, 0, 0};
+  std::vector<std::uint8_t> one = encode_stream_plain(in.toks);
+  buf.insert(buf.end(), one.begin(), one.end());
+  one = {};
+  in = Tokens();
+
+  long vm = vm_size_kib();
+  ASSERT_GT(vm, 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    touch_stack();
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(vm + 64 * 1024) * 1024;
+    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(10);
+    ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::Select), buf.data(), buf.size());
+    if (o.status == 0) _exit(11);  // expanded after all: the cap was too high
+    std::string message(reinterpret_cast<const char*>(o.data), o.len);
+    _exit(message == "internal error: out of memory" ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no cap, 11: expanded anyway, 12: another message";
+#endif
 }
 
 // ---- A hundred thousand futures, cases and streams ----
