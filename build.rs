@@ -9,13 +9,15 @@ use std::ffi::OsString;
 use std::fs;
 use std::io::{self, Write};
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{Child, Command, Output, Stdio};
 use std::thread;
 use std::time::SystemTime;
 
 const LIB_NAME: &str = "zorvane_macro_core";
+
+/// Sources that only the tools and tests need (under src/): rustc hands
+/// the macros tokens, never source text.
+const NOT_IN_LIBRARY: &[&str] = &["core/lexer.cpp"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set by cargo"));
@@ -56,29 +58,58 @@ fn main() {
     let same_command = fs::read_to_string(&stamp_path).map(|s| s == stamp).unwrap_or(false);
     let newest_header = headers.iter().filter_map(|h| mtime(h)).max();
 
-    let mut jobs = Vec::new();
-    let mut objects = Vec::new();
-    for source in &sources {
-        let rel = source.strip_prefix(&src).expect("sources lie under src");
-        let object = obj_dir.join(rel).with_extension(toolchain.object_ext);
-        let fresh = same_command
-            && match (mtime(&object), mtime(source)) {
-                (Some(obj), Some(srct)) => obj > srct && newest_header.map_or(true, |h| obj > h),
-                _ => false,
-            };
-        if !fresh {
-            jobs.push((source.clone(), object.clone()));
-        }
-        objects.push(object);
-    }
+    // Sources are compiled in a few translation units, one per worker, each
+    // including several files: the standard headers are then parsed a few
+    // times instead of once per file, which is most of a clean build.
+    let lib_sources: Vec<PathBuf> = sources
+        .iter()
+        .filter(|s| !NOT_IN_LIBRARY.iter().any(|n| s.strip_prefix(&src).map_or(false, |r| r == Path::new(n))))
+        .cloned()
+        .collect();
+    let units = plan_units(&lib_sources, &out_dir, &obj_dir, toolchain.object_ext, worker_count());
+    let stale: Vec<&Unit> = units
+        .iter()
+        .filter(|u| {
+            !(same_command
+                && mtime(&u.object).map_or(false, |obj| {
+                    newest_header.map_or(true, |h| obj > h)
+                        && mtime(&u.source).map_or(false, |t| obj > t)
+                        && u.members.iter().all(|m| mtime(m).map_or(false, |t| obj > t))
+                }))
+        })
+        .collect();
 
-    if !jobs.is_empty() {
+    let mut objects: Vec<PathBuf> = units.iter().map(|u| u.object.clone()).collect();
+    if !stale.is_empty() {
         // Written only after every object is built, so a failed build is
         // never mistaken for an up-to-date one.
         let _ = fs::remove_file(&stamp_path);
-        compile_all(&toolchain, &jobs);
+        let jobs: Vec<(PathBuf, PathBuf)> = stale.iter().map(|u| (u.source.clone(), u.object.clone())).collect();
+        let failed = compile_all(&toolchain, &jobs, Failure::Quiet);
+        if !failed.is_empty() {
+            // Two files of a unit define the same internal name. The build
+            // still works, file by file, only slower.
+            let mut singles = Vec::new();
+            for &i in &failed {
+                let unit = stale[i];
+                println!(
+                    "cargo:warning={} did not compile as one translation unit; compiling its files one by one \
+                     (names in anonymous namespaces must differ between files)",
+                    unit.source.display()
+                );
+                objects.retain(|o| o != &unit.object);
+                for member in &unit.members {
+                    let rel = member.strip_prefix(&src).expect("sources lie under src");
+                    let object = obj_dir.join("single").join(rel).with_extension(toolchain.object_ext);
+                    singles.push((member.clone(), object.clone()));
+                    objects.push(object);
+                }
+            }
+            compile_all(&toolchain, &singles, Failure::Fatal);
+        }
         fs::write(&stamp_path, &stamp).unwrap_or_else(|e| fail(&format!("cannot write {}: {}", stamp_path.display(), e)));
     }
+    let jobs = stale;
 
     let archive = out_dir.join(toolchain.archive_name());
     let archive_fresh = jobs.is_empty() && {
@@ -248,53 +279,123 @@ fn report(output: &Output) {
     let _ = io::stderr().write_all(&output.stderr);
 }
 
-/// Compiles every job on up to NUM_JOBS threads; stops at the first failure.
-fn compile_all(toolchain: &Toolchain, jobs: &[(PathBuf, PathBuf)]) {
-    let workers = env::var("NUM_JOBS")
+/// Workers for the C++ compiler: cargo's job count.
+fn worker_count() -> usize {
+    env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1)
-        .min(jobs.len());
-    let next = AtomicUsize::new(0);
-    let failures: Mutex<Vec<String>> = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..workers {
-            scope.spawn(|| loop {
-                if !failures.lock().unwrap().is_empty() {
-                    return;
-                }
-                let i = next.fetch_add(1, Ordering::SeqCst);
-                let (source, object) = match jobs.get(i) {
-                    Some(job) => job,
-                    None => return,
-                };
-                if let Some(dir) = object.parent() {
-                    let _ = fs::create_dir_all(dir);
-                }
-                // A half-written object must not look up to date next time.
-                let _ = fs::remove_file(object);
-                let mut cmd = toolchain.compile_command(source, object);
-                let result = cmd.output();
-                let mut failed = failures.lock().unwrap();
-                match result {
-                    Ok(output) => {
-                        report(&output);
-                        if !output.status.success() {
-                            failed.push(format!("compiling {} failed: {:?}", source.display(), cmd));
-                        }
-                    }
-                    Err(e) => failed.push(format!(
-                        "cannot run {:?}: {} (a C++20 compiler is needed: install one, or name it in CXX)",
-                        cmd, e
-                    )),
-                }
-            });
+}
+
+/// A translation unit that includes `members`, and its object.
+struct Unit {
+    source: PathBuf,
+    object: PathBuf,
+    members: Vec<PathBuf>,
+}
+
+/// Spreads the sources over at most `count` units of about equal size,
+/// largest first into the lightest unit; writes each unit's source (only
+/// when it changes, so that its time says when its member list did).
+fn plan_units(sources: &[PathBuf], out_dir: &Path, obj_dir: &Path, object_ext: &str, count: usize) -> Vec<Unit> {
+    let count = count.min(sources.len()).max(1);
+    let mut by_size: Vec<(u64, &PathBuf)> =
+        sources.iter().map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s)).collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut bins: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count];
+    for (size, source) in by_size {
+        let lightest = bins.iter_mut().min_by_key(|b| b.0).expect("at least one unit");
+        lightest.0 += size;
+        lightest.1.push(source.clone());
+    }
+    let unit_dir = out_dir.join("units");
+    fs::create_dir_all(&unit_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", unit_dir.display(), e)));
+    let mut units = Vec::new();
+    for (k, (_, mut members)) in bins.into_iter().enumerate() {
+        members.sort();
+        let mut text = String::new();
+        for m in &members {
+            text.push_str(&format!("#include \"{}\"\n", m.to_string_lossy().replace('\\', "/")));
         }
-    });
-    let failed = failures.into_inner().unwrap();
-    if !failed.is_empty() {
-        fail(&failed.join("\n"));
+        let source = unit_dir.join(format!("unit{}.cpp", k));
+        if fs::read_to_string(&source).map_or(true, |old| old != text) {
+            fs::write(&source, &text).unwrap_or_else(|e| fail(&format!("cannot write {}: {}", source.display(), e)));
+        }
+        let object = obj_dir.join(format!("unit{}.{}", k, object_ext));
+        units.push(Unit { source, object, members });
+    }
+    units
+}
+
+/// What a failed compile means.
+#[derive(Clone, Copy, PartialEq)]
+enum Failure {
+    /// The build stops with the compiler's messages.
+    Fatal,
+    /// The caller tries another way; the messages are dropped.
+    Quiet,
+}
+
+/// Compiles every job, up to NUM_JOBS at a time. Returns the indices of the
+/// jobs that failed (none for Failure::Fatal: the build stops at the first
+/// failure instead). Child processes, not threads: less for rustc to
+/// compile in this script, which every clean build waits for.
+fn compile_all(toolchain: &Toolchain, jobs: &[(PathBuf, PathBuf)], on_failure: Failure) -> Vec<usize> {
+    let workers = worker_count();
+    let mut failed_jobs = Vec::new();
+    let mut running: Vec<(usize, Child, String)> = Vec::new(); // in start order
+    let mut next = 0;
+    while next < jobs.len() || !running.is_empty() {
+        while next < jobs.len() && running.len() < workers {
+            let (source, object) = &jobs[next];
+            if let Some(dir) = object.parent() {
+                let _ = fs::create_dir_all(dir);
+            }
+            // A half-written object must not look up to date next time.
+            let _ = fs::remove_file(object);
+            let mut cmd = toolchain.compile_command(source, object);
+            cmd.stdout(Stdio::piped()).stderr(Stdio::piped());
+            let what = format!("{:?}", cmd);
+            match cmd.spawn() {
+                Ok(child) => running.push((next, child, what)),
+                Err(e) => {
+                    stop(running);
+                    fail(&format!(
+                        "cannot run {}: {} (a C++20 compiler is needed: install one, or name it in CXX)",
+                        what, e
+                    ))
+                }
+            }
+            next += 1;
+        }
+        // The oldest first; the others wait at worst on a full pipe.
+        let (i, child, what) = running.remove(0);
+        let output = match child.wait_with_output() {
+            Ok(output) => output,
+            Err(e) => {
+                stop(running);
+                fail(&format!("cannot wait for {}: {}", what, e))
+            }
+        };
+        if output.status.success() {
+            report(&output);
+        } else if on_failure == Failure::Quiet {
+            failed_jobs.push(i);
+        } else {
+            report(&output);
+            stop(running);
+            fail(&format!("compiling {} failed: {}", jobs[i].0.display(), what));
+        }
+    }
+    failed_jobs.sort();
+    failed_jobs
+}
+
+fn stop(running: Vec<(usize, Child, String)>) {
+    for (_, mut child, _) in running {
+        let _ = child.kill();
+        let _ = child.wait();
     }
 }

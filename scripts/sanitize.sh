@@ -84,7 +84,7 @@ run_tests() {
 }
 
 if step asan-build build build-asan address,undefined; then
-  step asan-tests run_tests build-asan/zv_tests "$logs/asan.log"
+  step asan-tests run_tests build-asan/zv_tests "$logs/asan.log" --gtest_brief=1
 fi
 if step tsan-build build build-tsan thread; then
   step tsan-parallel run_tests build-tsan/zv_tests "$logs/tsan.log" --gtest_filter='Parallel.*'

@@ -2,18 +2,18 @@
 # Rebuilds the seed corpora in fuzz/seeds/ from the C++ tests' inputs and a
 # sample of the Rust standard library, keeping only the inputs that add
 # coverage (libFuzzer's merge). Hand-written seeds there are kept.
-# Needs the fuzz build (fuzz/run.sh builds it) and build-rely/ or any
-# build of libzv_core.a (ZV_CORE_LIB).
+# Needs the fuzz build in build-fuzz/ (fuzz/run.sh makes it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-fuzz"
-lib="${ZV_CORE_LIB:-$root/build-rely/libzv_core.a}"
 raw="$(mktemp -d)"
 trap 'rm -rf "$raw"' EXIT
 
 python3 "$root/fuzz/tools/make_seeds.py" "$raw"
 mkdir -p "$raw/fuzz_codec"
-"${CXX:-c++}" -std=c++20 -O1 -I"$root/src" "$root/fuzz/tools/codec_seeds.cpp" "$lib" -o "$raw/codec_seeds"
+# Linked against the fuzz build's core, hence its instrumentation flags.
+"${CXX:-clang++}" -std=c++20 -O1 -fsanitize=address,undefined,fuzzer-no-link -I"$root/src" \
+  "$root/fuzz/tools/codec_seeds.cpp" "$build/libzv_core.a" -o "$raw/codec_seeds"
 "$raw/codec_seeds" "$raw/fuzz_codec" "$raw"/common/*
 
 # seed dir <- target whose coverage decides

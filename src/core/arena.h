@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +17,9 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (char* b : blocks_) delete[] b;
+  }
 
   void* allocate(std::size_t size, std::size_t align) {
     std::size_t p = (used_ + align - 1) & ~(align - 1);
@@ -55,13 +57,14 @@ class Arena {
   void grow(std::size_t at_least) {
     std::size_t cap = next_cap_ < at_least ? at_least : next_cap_;
     if (next_cap_ < (std::size_t{1} << 24)) next_cap_ *= 2;
-    blocks_.push_back(std::make_unique<char[]>(cap));
-    cur_ = blocks_.back().get();
+    blocks_.reserve(blocks_.size() + 1);  // so that push_back cannot throw
+    blocks_.push_back(new char[cap]);
+    cur_ = blocks_.back();
     cap_ = cap;
     used_ = 0;
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<char*> blocks_;  // owned
   char* cur_ = nullptr;
   std::size_t cap_ = 0;
   std::size_t used_ = 0;

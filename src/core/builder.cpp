@@ -1,6 +1,5 @@
 #include "core/builder.h"
 
-#include <array>
 #include <cassert>
 
 #include "core/arena.h"
@@ -15,15 +14,33 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool delimiter(char c) { return c == '(' || c == ')' || c == '{' || c == '}' || c == '[' || c == ']'; }
 
-// Longest first, so a greedy scan picks `<<=` over `<<` over `<`.
-constexpr std::array<std::string_view, 24> kOperators = {
-    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-    "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
-};
-
+// Length of the longest Rust operator at the start of `s` (1 when none):
+// `<<=` `>>=` `...` `..=` `::` `->` `=>` `==` `!=` `<=` `>=` `&&` `||`
+// `+=` `-=` `*=` `/=` `%=` `^=` `&=` `|=` `<<` `>>` `..`.
 std::size_t operator_len(std::string_view s) {
-  for (std::string_view op : kOperators)
-    if (s.substr(0, op.size()) == op) return op.size();
+  if (s.size() < 2) return 1;
+  const char a = s[0], b = s[1];
+  const char c = s.size() > 2 ? s[2] : '\0';
+  switch (a) {
+    case '<':
+    case '>':
+      if (b == a) return c == '=' ? 3 : 2;
+      return b == '=' ? 2 : 1;
+    case '.':
+      if (b != '.') return 1;
+      return c == '.' || c == '=' ? 3 : 2;
+    case ':': return b == ':' ? 2 : 1;
+    case '-':
+    case '=': return b == '>' || b == '=' ? 2 : 1;
+    case '&':
+    case '|': return b == a || b == '=' ? 2 : 1;
+    case '!':
+    case '+':
+    case '*':
+    case '/':
+    case '%':
+    case '^': return b == '=' ? 2 : 1;
+  }
   return 1;
 }
 
@@ -52,24 +69,24 @@ Builder& Builder::q(std::string_view t) {
       std::size_t j = i + 1;
       if (c == 'r' && j + 1 < t.size() && t[j] == '#' && ident_start(t[j + 1])) j += 2;  // r#ident
       while (j < t.size() && ident_char(t[j])) ++j;
-      ident(t.substr(i, j - i));
+      push_view(TokKind::Ident, t.substr(i, j - i));
       i = j;
     } else if (digit(c)) {
       std::size_t j = i + 1;
       while (j < t.size() && ident_char(t[j])) ++j;
-      literal(t.substr(i, j - i));
+      push_view(TokKind::Literal, t.substr(i, j - i));
       i = j;
     } else if (c == '"') {
       std::size_t j = i + 1;
       while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
       j = j < t.size() ? j + 1 : t.size();
-      literal(t.substr(i, j - i));
+      push_view(TokKind::Literal, t.substr(i, j - i));
       i = j;
     } else if (c == '\'' && i + 1 < t.size() && ident_start(t[i + 1])) {
       std::size_t j = i + 2;
       while (j < t.size() && ident_char(t[j])) ++j;
       punct('\'', Spacing::Joint);
-      ident(t.substr(i + 1, j - i - 1));
+      push_view(TokKind::Ident, t.substr(i + 1, j - i - 1));
       i = j;
     } else if (c == '(' || c == '{' || c == '[') {
       open(c == '(' ? Delim::Paren : c == '{' ? Delim::Brace : Delim::Bracket);
@@ -93,6 +110,14 @@ Builder& Builder::q(std::string_view t) {
     }
   }
   return *this;
+}
+
+void Builder::push_view(TokKind kind, std::string_view text) {
+  Token tok;
+  tok.kind = kind;
+  tok.text = text;
+  tok.span = span_;
+  out_.push_back(tok);
 }
 
 Builder& Builder::ident(std::string_view text) { return ident(text, span_); }

@@ -12,6 +12,8 @@
 // every character is joint to the next and the last one is alone, so
 // `Context<'_>|` is `>` alone then `|` alone. Delimiters may open in one
 // call and close in a later one. Every token gets the builder's span.
+// Identifiers and literals of a template are views into its text, which is
+// not copied: pass string literals (or text that outlives the output).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,9 @@ class Builder {
  private:
   TokenVec& out_;
   Arena& arena_;
+  // A template token whose text the template itself keeps alive.
+  void push_view(TokKind kind, std::string_view text);
+
   SpanId span_;
   std::vector<std::uint32_t> open_;
 };

@@ -7,9 +7,14 @@
 
 namespace zv {
 
+const void* current_thread_tag() {
+  static thread_local const char tag = 0;
+  return &tag;
+}
+
 Error Error::at(SpanId span, std::string text) {
   Error e;
-  e.messages.push_back(Message{std::move(text), span, span, std::this_thread::get_id()});
+  e.messages.push_back(Message{std::move(text), span, span, current_thread_tag()});
   return e;
 }
 
@@ -18,7 +23,7 @@ Error Error::over(TokenSpan trees, std::string text) {
   Error e;
   SpanId start = trees[0].span;
   SpanId end = trees[last_tree(trees)].span;
-  e.messages.push_back(Message{std::move(text), start, end, std::this_thread::get_id()});
+  e.messages.push_back(Message{std::move(text), start, end, current_thread_tag()});
   return e;
 }
 
@@ -48,7 +53,7 @@ Token ident(std::string_view text, SpanId span) {
 }  // namespace
 
 void append_compile_error(const Error& err, TokenVec& out, Arena& arena) {
-  const std::thread::id here = std::this_thread::get_id();
+  const void* here = current_thread_tag();
   for (const Message& m : err.messages) {
     // Span ids are only meaningful on the thread that recorded them.
     const bool local = m.thread == here;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/token.h"
@@ -11,12 +10,16 @@ namespace zv {
 
 class Arena;
 
+// Identifies the calling thread: the address of a thread-local object,
+// which keeps <thread> out of every file that reports an error.
+const void* current_thread_tag();
+
 struct Message {
   std::string text;
   SpanId start = kCallSite;
   SpanId end = kCallSite;
   // Spans are only meaningful on the thread that made them.
-  std::thread::id thread = std::this_thread::get_id();
+  const void* thread = current_thread_tag();
 };
 
 // An ordered, non-empty list of messages.

@@ -34,18 +34,37 @@ Parser::Parser(TokenSpan toks, Arena& arena)
 
 bool Parser::is_reserved_word(std::string_view w) {
   // Strict and reserved keywords of editions 2018 and later; `gen` (2024)
-  // stays an identifier since older code uses it freely.
-  static constexpr std::string_view kWords[] = {
-      "_",      "abstract", "as",      "async",  "await",  "become", "box",   "break",
-      "const",  "continue", "crate",   "do",     "dyn",    "else",   "enum",  "extern",
-      "false",  "final",    "fn",      "for",    "if",     "impl",   "in",    "let",
-      "loop",   "macro",    "match",   "mod",    "move",   "mut",    "override", "priv",
-      "pub",    "ref",      "return",  "Self",   "self",   "static", "struct", "super",
-      "trait",  "true",     "try",     "type",   "typeof", "unsafe", "unsized", "use",
-      "virtual", "where",   "while",   "yield"};
-  for (std::string_view k : kWords)
-    if (k == w) return true;
+  // stays an identifier since older code uses it freely. Grouped by length:
+  // the parser asks this of nearly every identifier it meets.
+  static constexpr std::string_view k2[] = {"as", "do", "fn", "if", "in"};
+  static constexpr std::string_view k3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
+  static constexpr std::string_view k4[] = {"else", "enum", "impl", "loop", "move",
+                                            "priv", "Self", "self", "true", "type"};
+  static constexpr std::string_view k5[] = {"async", "await", "break", "const", "crate", "false", "final",
+                                            "macro", "match", "super", "trait", "where", "while", "yield"};
+  static constexpr std::string_view k6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
+  static constexpr std::string_view k7[] = {"unsized", "virtual"};
+  static constexpr std::string_view k8[] = {"abstract", "continue", "override"};
+  auto any = [w](const auto& words) {
+    for (std::string_view k : words)
+      if (k == w) return true;
+    return false;
+  };
+  switch (w.size()) {
+    case 1: return w[0] == '_';
+    case 2: return any(k2);
+    case 3: return any(k3);
+    case 4: return any(k4);
+    case 5: return any(k5);
+    case 6: return any(k6);
+    case 7: return any(k7);
+    case 8: return any(k8);
+  }
   return false;
+}
+
+bool Parser::is_path_keyword(const Token& t) {
+  return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
 }
 
 bool Parser::at_end() const { return pos_ >= end_; }

@@ -44,10 +44,6 @@ constexpr OpEntry kOps[] = {
     {"^", kPrecBitXor},   {"&", kPrecBitAnd},   {"|", kPrecBitOr},
 };
 
-bool is_path_keyword(const Token& t) {
-  return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
-}
-
 bool is_tuple_index(std::string_view s) {
   // `0`, or `0.1` as the host hands `x.0.1` over.
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;

@@ -6,14 +6,6 @@
 
 namespace zv::syntax {
 
-namespace {
-
-bool is_path_keyword(const Token& t) {
-  return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
-}
-
-}  // namespace
-
 Pat* Parser::parse_pat_top() {
   if (failed()) return nullptr;
   std::uint32_t begin = pos_;

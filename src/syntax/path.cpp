@@ -6,14 +6,6 @@
 
 namespace zv::syntax {
 
-namespace {
-
-bool is_path_keyword(const Token& t) {
-  return t.is_ident("self") || t.is_ident("super") || t.is_ident("crate") || t.is_ident("Self");
-}
-
-}  // namespace
-
 std::uint32_t Parser::tree_at(std::uint32_t n) const {
   std::uint32_t i = pos_;
   while (i < end_) {

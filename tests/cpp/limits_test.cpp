@@ -27,20 +27,34 @@ constexpr std::uint32_t kMillion = 1'000'000;
 constexpr std::uint32_t kHundredThousand = 100'000;
 
 // Peak memory of one expansion. Writing 5 to clear_refs resets the peak
-// that getrusage reports (Linux), so each printed figure is the peak from
-// fresh_peak() on: the input held, and what the expansion took on top.
-void fresh_peak() {
+// that getrusage reports (Linux), so each printed peak is the one since
+// fresh_peak(), which returns the resident size at that point: the input
+// and whatever earlier tests left behind.
+long rss_kib(const char* field) {
+  long kib = -1;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    std::string want = std::string(field) + ": %ld kB";
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, want.c_str(), &kib) == 1) break;
+    std::fclose(f);
+  }
+  return kib;
+}
+
+long fresh_peak() {
   malloc_trim(0);
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
     std::fclose(f);
   }
+  return rss_kib("VmRSS");
 }
 
-void print_peak_rss(const std::string& what) {
+void print_peak_rss(const std::string& what, long before_kib) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  std::printf("[ peak rss ] %-44s %8ld KiB\n", what.c_str(), u.ru_maxrss);
+  std::printf("[ peak rss ] %-44s %8ld KiB (%ld KiB before)\n", what.c_str(), u.ru_maxrss, before_kib);
   std::fflush(stdout);
 }
 
@@ -138,9 +152,9 @@ std::string nesting_message() { return "nesting too deep: more than 256 levels";
 // input token that lies inside the nesting (not at its end, not the call site).
 void expect_nesting_error(const std::string& what, MacroId id, std::vector<TokenVec> inputs) {
   Arena arena;
-  fresh_peak();
+  long before = fresh_peak();
   TokenVec out = expand(id, inputs, arena);
-  print_peak_rss(what);
+  print_peak_rss(what, before);
   std::vector<Diag> diags = errors_of(out);
   ASSERT_EQ(diags.size(), 1u) << what << ": " << to_string(TokenSpan(out).first(std::min<std::size_t>(out.size(), 40)));
   const Diag& d = diags[0];
@@ -236,9 +250,9 @@ TEST(Limits, MillionLevelExpressionsEndInTheNestingErrorOrExpand) {
       continue;
     }
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(MacroId::Join, {t.toks}, arena);
-    print_peak_rss(std::string("join: ") + c.what);
+    print_peak_rss(std::string("join: ") + c.what, before);
     EXPECT_TRUE(errors_of(out).empty()) << c.what;
     EXPECT_GT(out.size(), t.toks.size()) << c.what;
   }
@@ -343,9 +357,9 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
   std::vector<std::uint8_t> buf = {1, 0, 0, 0};
   std::vector<std::uint8_t> one = encode_stream_plain(t.toks);
   buf.insert(buf.end(), one.begin(), one.end());
-  fresh_peak();
+  long before = fresh_peak();
   ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::Join), buf.data(), buf.size());
-  print_peak_rss("abi: parentheses");
+  print_peak_rss("abi: parentheses", before);
   ASSERT_EQ(o.status, 0) << std::string(reinterpret_cast<const char*>(o.data), o.len);
   // Nine entries: the compile-error invocation, nothing spliced.
   std::uint32_t entries = o.data[0] | o.data[1] << 8 | o.data[2] << 16 | o.data[3] << 24;
@@ -362,17 +376,6 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
 #define ZV_SANITIZED 1
 #endif
 #endif
-
-long vm_size_kib() {
-  long kib = -1;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
-    std::fclose(f);
-  }
-  return kib;
-}
 
 // Maps a megabyte of stack before the cap: growing the stack later, with the
 // address space used up, would kill the child where no code can catch it.
@@ -398,7 +401,7 @@ TEST(Limits, OutOfMemoryIsAFailureWithAMessage) {
   one = {};
   in = Tokens();
 
-  long vm = vm_size_kib();
+  long vm = rss_kib("VmSize");
   ASSERT_GT(vm, 0);
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -443,9 +446,9 @@ TEST(Limits, HundredThousandFuturesCasesAndStreamsExpand) {
   for (MacroId id : {MacroId::Join, MacroId::TryJoin}) {
     Tokens in = list(kHundredThousand, future);
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(id, {in.toks}, arena);
-    print_peak_rss(id == MacroId::Join ? "join: 100000 futures" : "try_join: 100000 futures");
+    print_peak_rss(id == MacroId::Join ? "join: 100000 futures" : "try_join: 100000 futures", before);
     ASSERT_TRUE(errors_of(out).empty());
     EXPECT_GT(count_ident(out, "_fut99999"), 0u);
     EXPECT_EQ(count_ident(out, "_fut100000"), 0u);
@@ -457,9 +460,9 @@ TEST(Limits, HundredThousandFuturesCasesAndStreamsExpand) {
     });
     in.ident("default").op("=>").literal("0").punct(',').ident("complete").op("=>").literal("1");
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(id, {in.toks}, arena);
-    print_peak_rss(id == MacroId::Select ? "select: 100000 cases" : "select_biased: 100000 cases");
+    print_peak_rss(id == MacroId::Select ? "select: 100000 cases" : "select_biased: 100000 cases", before);
     std::printf("             %zu tokens in, %zu out\n", in.toks.size(), out.size());
     ASSERT_TRUE(errors_of(out).empty());
     EXPECT_GT(count_ident(out, "_99999"), 0u);
@@ -468,9 +471,9 @@ TEST(Limits, HundredThousandFuturesCasesAndStreamsExpand) {
   {
     Tokens in = list(kHundredThousand, future);
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(MacroId::StreamSelect, {in.toks}, arena);
-    print_peak_rss("stream_select: 100000 streams");
+    print_peak_rss("stream_select: 100000 streams", before);
     ASSERT_TRUE(errors_of(out).empty());
     EXPECT_GT(count_ident(out, "__99999"), 0u);
   }
@@ -506,9 +509,9 @@ TEST(Limits, MegabyteLiteralPassesThroughUnchanged) {
     Tokens in;
     c.build(in);
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(c.id, {in.toks}, arena);
-    print_peak_rss(std::string(c.what) + ": 1 MiB literal");
+    print_peak_rss(std::string(c.what) + ": 1 MiB literal", before);
     ASSERT_TRUE(errors_of(out).empty()) << c.what;
     std::size_t found = 0;
     for (const Token& t : out) found += t.is_literal() && t.text.size() == text.size();
@@ -518,9 +521,9 @@ TEST(Limits, MegabyteLiteralPassesThroughUnchanged) {
     Tokens args, item;  // async fn f() { "…" }
     item.ident("async").ident("fn").ident("f").open(Delim::Paren).close().open(Delim::Brace).literal(text).close();
     Arena arena;
-    fresh_peak();
+    long before = fresh_peak();
     TokenVec out = expand(MacroId::Test, {args.toks, item.toks}, arena);
-    print_peak_rss("test: 1 MiB literal");
+    print_peak_rss("test: 1 MiB literal", before);
     ASSERT_TRUE(errors_of(out).empty());
     std::size_t found = 0;
     for (const Token& t : out) found += t.is_literal() && t.text.size() == text.size();
