@@ -28,7 +28,7 @@ old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
 target="${COMPAT_TARGET:-$root/target-compat}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-# The current toolchain for the compiler builds, as in test-all.sh.
+# The current toolchain for the compiler builds, as in test-main.sh.
 if [ -d "$HOME/.cargo/bin" ]; then
   PATH="$HOME/.cargo/bin:$PATH"
 fi
@@ -81,6 +81,19 @@ old_cargo() {
 
 # Builds the proc-macro library with one C++ compiler and runs the tests
 # that load it into rustc and into the IDE's proc-macro server.
+# A tool this machine lacks: CI installs everything, so there it is a
+# failure; elsewhere the step is skipped and says why.
+missing() {
+  local name="$1" why="$2"
+  echo "$why"
+  if [ "${CI:-}" = true ]; then
+    steps+=("FAILED  $name ($why)")
+    failed_steps+=("$name")
+  else
+    steps+=("skipped $name ($why)")
+  fi
+}
+
 cxx_build() {
   local name="$1" cxx="$2" cxxflags="$3"
   CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
@@ -101,14 +114,16 @@ if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then
       && step old-rust-test old_cargo test --offline --workspace
   fi
 else
-  echo "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
-  steps+=("FAILED  old-rust (no toolchain)")
-  failed_steps+=("old-rust")
+  missing "old-rust" "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
 fi
 
 step cargo-g++ cxx_build g++ g++ ""
 step cargo-clang++ cxx_build clang++ clang++ ""
-step cargo-clang++-libc++ cxx_build libcxx clang++ "-stdlib=libc++"
+if echo '#include <vector>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null; then
+  step cargo-clang++-libc++ cxx_build libcxx clang++ "-stdlib=libc++"
+else
+  missing "cargo-clang++-libc++" "no libc++ for clang++ (Debian: apt-get install libc++-dev libc++abi-dev)"
+fi
 step cmake-clang++ cmake_clang
 
 echo

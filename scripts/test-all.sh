@@ -1,77 +1,49 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the C++ core with CMake and ctest, then the
-# Rust workspace with cargo. Runs every step, prints a summary, and exits
-# non-zero if any step failed.
-#
-#   BUILD_DIR   CMake build directory (default: build)
-#   JOBS        parallel jobs (default: nproc)
+# Every test: the main run (scripts/test-main.sh: C++ and Rust with the
+# current toolchain), the older Rust and other C++ compilers
+# (scripts/compat.sh), then the sanitizers and a short fuzzing run
+# (scripts/sanitize.sh). Runs all three, prints a summary, and exits
+# non-zero if any of them failed. Outside CI a tool the machine lacks (the
+# old Rust, libc++) makes its step skip and say so; .ci/run installs them.
 set -uo pipefail
-
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-build_dir="${BUILD_DIR:-build}"
-jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-# Prefer the rustup toolchain over a distribution rustc that may also be
-# installed (it is older than some crates here allow for tests).
-if [ -d "$HOME/.cargo/bin" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
 
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-steps=()
-failed_steps=()
-
-# step NAME COMMAND...: runs the command, its output also kept in a log.
-step() {
-  local name="$1"
-  shift
+start=$SECONDS
+results=()
+failed=()
+for script in test-main compat sanitize; do
   echo
-  echo "==> $name: $*"
-  local start=$SECONDS
-  "$@" 2>&1 | tee "$logs/$name.log"
-  local rc=${PIPESTATUS[0]}
+  echo "======== scripts/$script.sh"
+  t0=$SECONDS
+  bash "scripts/$script.sh" 2>&1 | tee "$logs/$script.log"
+  rc=${PIPESTATUS[0]}
   if [ "$rc" -eq 0 ]; then
-    steps+=("ok      $name ($((SECONDS - start))s)")
+    results+=("ok      $script ($((SECONDS - t0))s)")
   else
-    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
-    failed_steps+=("$name")
+    results+=("FAILED  $script ($((SECONDS - t0))s, exit $rc)")
+    failed+=("$script")
   fi
-  return "$rc"
-}
+done
 
-if step cmake-configure cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  && step cmake-build cmake --build "$build_dir" -j"$jobs"; then
-  step ctest ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"
-fi
-step cargo-build cargo build --offline --workspace
-step cargo-test cargo test --offline --workspace
-
-# Test counts from both runners.
+# Test counts: the main run's and the sanitizer run's closing lines, and
+# every cargo test result of the older toolchain.
 passed=0
-failed=0
-if [ -f "$logs/ctest.log" ]; then
-  line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.log" | tail -1)"
-  if [ -n "$line" ]; then
-    total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
-    bad="$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")"
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  fi
-fi
-if [ -f "$logs/cargo-test.log" ]; then
+failures=0
+count() {
   while read -r p f; do
     passed=$((passed + p))
-    failed=$((failed + f))
-  done < <(sed -nE 's/^test result: [A-Za-z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' "$logs/cargo-test.log")
-fi
+    failures=$((failures + f))
+  done
+}
+count < <(sed -nE 's/^(Tests|Sanitizers): ([0-9]+) passed, ([0-9]+) failed.*/\2 \3/p' "$logs/test-main.log" "$logs/sanitize.log")
+count < <(sed -nE 's/^test result: [A-Za-z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' "$logs/compat.log")
 
 echo
-echo "==> summary"
-printf '  %s\n' "${steps[@]}"
-if [ "${#failed_steps[@]}" -gt 0 ]; then
-  echo "failed steps: ${failed_steps[*]}"
-fi
-echo "Tests: $passed passed, $failed failed"
-[ "${#failed_steps[@]}" -eq 0 ]
+echo "======== all tests ($((SECONDS - start))s)"
+printf '  %s\n' "${results[@]}"
+if [ "${#failed[@]}" -gt 0 ]; then echo "failed: ${failed[*]}"; fi
+echo "Tests: $passed passed, $failures failed"
+[ "${#failed[@]}" -eq 0 ]
