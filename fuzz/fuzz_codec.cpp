@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(o.status == 1 && o.len > 0 && o.data != nullptr, "a bad call fails with a message");
   } else {
     fuzz::check(o.status == 0, "a well-formed buffer expands");
-    fuzz::check(fuzz::read_output(o.data, o.len, flat).has_value(), "the output is one the bridge reads");
+    Arena arena;
+    fuzz::check(fuzz::read_output(o.data, o.len, flat, arena).has_value(), "the output is one the bridge reads");
   }
   zv_free(o.data, o.len);
   return 0;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arena.h"
+#include "core/lexer.h"
 #include "core/token.h"
 
 namespace zv::fuzz {
@@ -119,9 +121,11 @@ inline TokenVec with_invisible_groups(TokenSpan in, bool* changed) {
 
 // Reads an output buffer of the core (one stream, splices allowed) the way
 // the bridge rebuilds it: a splice puts back the input tree at that flat
-// index of `input`, group content included. nullopt where the bridge would
-// reject the buffer. Texts point into `buf` or into `input`.
-inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t len, TokenSpan input) {
+// index of `input`, group content included, and a text run is lexed, its
+// tokens at the call site as the host's lexer gives them. nullopt where the
+// bridge would reject the buffer. Texts point into `buf`, `input` or `arena`.
+inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t len, TokenSpan input,
+                                           Arena& arena) {
   std::size_t pos = 0;
   auto u8 = [&](std::uint8_t& v) {
     if (len - pos < 1) return false;
@@ -205,6 +209,19 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
         if (!u32(at) || at >= input.size()) return std::nullopt;
         TokenSpan tree = input.subspan(at, input[at].next(at) - at);
         out.insert(out.end(), tree.begin(), tree.end());
+        break;
+      }
+      case 5: {
+        std::string_view run;
+        if (!text(run)) return std::nullopt;
+        SourceMap map;
+        LexResult lexed = lex(run, arena, map);
+        if (lexed.error) return std::nullopt;
+        for (Token x : lexed.tokens) {
+          x.span = x.span_open = x.span_close = kCallSite;
+          x.origin = kNoOrigin;
+          out.push_back(x);
+        }
         break;
       }
       default:

@@ -68,7 +68,8 @@ void check_abi(MacroId id, const std::vector<TokenVec>& inputs, TokenSpan direct
   for (const TokenVec& s : inputs) flat.insert(flat.end(), s.begin(), s.end());
   ZvOutput o = zv_expand(static_cast<std::uint32_t>(id), in.data(), in.size());
   fuzz::check(o.status == 0, "the ABI expands a well-formed buffer");
-  auto back = fuzz::read_output(o.data, o.len, flat);
+  Arena arena;
+  auto back = fuzz::read_output(o.data, o.len, flat, arena);
   fuzz::check(back.has_value(), "the ABI's output buffer is one the bridge reads");
   fuzz::check(fuzz::same_tokens(*back, direct), "spliced output is the expansion itself");
   zv_free(o.data, o.len);

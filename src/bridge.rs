@@ -5,6 +5,8 @@
 //! every input tree is kept by its flat index, so that the core can ask for a
 //! user's tree back unchanged ("splice"). That is the only way a group keeps
 //! its own open and close spans: a group built here can have one span only.
+//! Runs of generated call-site tokens come back as source text, lexed here
+//! with `from_str` in one call: far cheaper than building them one by one.
 //!
 //! Both directions use explicit stacks: inputs may nest arbitrarily deep.
 
@@ -28,6 +30,7 @@ const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
 const KIND_GROUP: u8 = 3;
 const KIND_SPLICE: u8 = 4;
+const KIND_TEXT: u8 = 5;
 
 /// Runs macro `macro_id` (its index in the table) on `streams`: one stream,
 /// or the arguments and the item for the attribute.
@@ -213,23 +216,51 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// A stream being rebuilt: the trees so far and the entries still to come.
+/// A stream being rebuilt: the parts and trees so far and the entries still
+/// to come. Text runs are lexed by the host in one call each and kept as
+/// streams, so that their trees never cross the bridge one by one.
 struct Frame {
+    parts: Vec<TokenStream>,
     trees: Vec<TokenTree>,
     left: u32,
     group: Option<(Delimiter, Span)>,
+}
+
+impl Frame {
+    fn new(left: u32, group: Option<(Delimiter, Span)>) -> Frame {
+        Frame { parts: Vec::new(), trees: Vec::new(), left, group }
+    }
+
+    fn flush(&mut self) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.parts.push(trees.into_iter().collect());
+        }
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        if self.parts.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        self.flush();
+        if self.parts.len() == 1 {
+            return self.parts.pop().expect("one part");
+        }
+        self.parts.into_iter().collect()
+    }
 }
 
 /// Rebuilds the core's output stream; None for a malformed buffer.
 fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream> {
     let mut r = Reader { buf, pos: 0 };
     let total = r.u32()?;
-    let mut stack = vec![Frame { trees: Vec::new(), left: total, group: None }];
+    let mut stack = vec![Frame::new(total, None)];
     loop {
         while stack.last()?.left == 0 {
             let done = stack.pop()?;
-            let stream: TokenStream = done.trees.into_iter().collect();
-            match done.group {
+            let group = done.group;
+            let stream = done.into_stream();
+            match group {
                 None => return if r.pos == buf.len() { Some(stream) } else { None },
                 Some((delimiter, span)) => {
                     let mut group = Group::new(delimiter, stream);
@@ -284,11 +315,17 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                     return None;
                 }
                 top.left -= inside;
-                stack.push(Frame { trees: Vec::new(), left: inside, group: Some((delimiter, span)) });
+                stack.push(Frame::new(inside, Some((delimiter, span))));
             }
             KIND_SPLICE => {
                 let tree = trees.get(r.u32()? as usize)?;
                 top.trees.push(tree.clone());
+            }
+            KIND_TEXT => {
+                // Its tokens all carry the call site, as from_str gives them.
+                let run = TokenStream::from_str(r.text()?).ok()?;
+                top.flush();
+                top.parts.push(run);
             }
             _ => return None,
         }

@@ -1,6 +1,8 @@
 #include "core/codec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace zv {
 
@@ -110,6 +112,150 @@ class Writer {
   std::vector<std::uint8_t> buf;
 };
 
+// Deepest group nesting that one text run may hold.
+constexpr std::uint32_t kMaxRunDepth = 32;
+
+bool ascii_ident(std::string_view s) {
+  auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (s.empty() || !start(s[0])) return false;
+  for (char c : s)
+    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+// Literal forms whose text lexes back as exactly that literal: a number
+// without sign, point or exponent sign, and a plain string with the simple
+// escapes. Anything else travels as an entry.
+bool simple_literal(std::string_view s) {
+  if (s.empty()) return false;
+  if (s[0] >= '0' && s[0] <= '9') {
+    for (char c : s)
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return false;
+    return true;
+  }
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+  for (std::size_t k = 1; k + 1 < s.size(); ++k) {
+    char c = s[k];
+    if (c == '"' || c == '\r') return false;
+    if (c == '\\') {
+      if (k + 2 >= s.size()) return false;
+      char e = s[++k];
+      if (e != 'n' && e != 't' && e != 'r' && e != '0' && e != '\\' && e != '"' && e != '\'') return false;
+    }
+  }
+  return true;
+}
+
+// For each entry, whether its whole tree may go into a text run: call-site
+// spans only, no splice, and a form whose text rustc lexes back to the same
+// token with the same spacing. A joint punctuation character needs a
+// punctuation character after it at the same level (or, for `'`, an
+// identifier: a lifetime); pairs that would open a comment are refused.
+std::vector<std::uint8_t> runnable(TokenSpan toks) {
+  std::size_t n = toks.size();
+  // End of the group around each entry, and each group's nesting height,
+  // found with an explicit stack.
+  std::vector<std::uint32_t> level_end(n);
+  std::vector<std::uint32_t> height(n, 0);
+  {
+    struct Level {
+      std::uint32_t end;
+      std::uint32_t group;
+    };
+    std::vector<Level> ends{{static_cast<std::uint32_t>(n), 0}};
+    auto close = [&] {
+      std::uint32_t g = ends.back().group;
+      ends.pop_back();
+      if (ends.size() > 1) height[ends.back().group] = std::max(height[ends.back().group], height[g] + 1);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      while (ends.back().end <= i) close();
+      level_end[i] = ends.back().end;
+      if (toks[i].is_group()) {
+        height[i] = 1;
+        ends.push_back({static_cast<std::uint32_t>(i + 1 + toks[i].len), static_cast<std::uint32_t>(i)});
+      }
+    }
+    while (ends.size() > 1) close();
+  }
+  std::vector<std::uint8_t> ok(n, 0);
+  // bad_after[i]: entries in [i, n) that may not go into a run.
+  std::vector<std::uint32_t> bad_after(n + 1, 0);
+  for (std::size_t i = n; i-- > 0;) {
+    const Token& t = toks[i];
+    bool good = t.origin == kNoOrigin && t.span == kCallSite;
+    if (good) {
+      switch (t.kind) {
+        case TokKind::Ident:
+          good = ascii_ident(t.text);
+          break;
+        case TokKind::Literal:
+          good = simple_literal(t.text);
+          break;
+        case TokKind::Punct: {
+          bool has_next = i + 1 < level_end[i] && ok[i + 1];
+          const Token* next = has_next ? &toks[i + 1] : nullptr;
+          if (t.ch == '\'') {
+            good = t.spacing == Spacing::Joint && next && next->is_ident();
+          } else if (t.spacing == Spacing::Joint) {
+            good = next && next->is_punct() && next->ch != '\'' &&
+                   !(t.ch == '/' && (next->ch == '/' || next->ch == '*')) && !(t.ch == '*' && next->ch == '/');
+          }
+          break;
+        }
+        case TokKind::Group:
+          // rustc lexes nested groups recursively: deep ones stay entries.
+          good = t.delim != Delim::None && t.span_open == kCallSite && t.span_close == kCallSite &&
+                 height[i] <= kMaxRunDepth && bad_after[i + 1] == bad_after[i + 1 + t.len];
+          break;
+      }
+    }
+    ok[i] = good ? 1 : 0;
+    bad_after[i] = bad_after[i + 1] + (good ? 0 : 1);
+  }
+  return ok;
+}
+
+char close_of(Delim d) { return d == Delim::Paren ? ')' : d == Delim::Brace ? '}' : ']'; }
+char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{' : '['; }
+
+// Appends the text of the whole trees [begin, end): a space after every
+// token but a joint punctuation character, so that rustc gives back the
+// same spacing.
+void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& out) {
+  // A leading `#!` would be taken for a shebang line.
+  if (toks[begin].is_punct('#')) out.push_back(' ');
+  struct Close {
+    std::size_t at;
+    char ch;
+  };
+  std::vector<Close> closes;
+  for (std::size_t i = begin; i <= end; ++i) {
+    while (!closes.empty() && closes.back().at <= i) {
+      out.push_back(closes.back().ch);
+      out.push_back(' ');
+      closes.pop_back();
+    }
+    if (i == end) break;
+    const Token& t = toks[i];
+    switch (t.kind) {
+      case TokKind::Ident:
+      case TokKind::Literal:
+        out.append(t.text);
+        out.push_back(' ');
+        break;
+      case TokKind::Punct:
+        out.push_back(t.ch);
+        if (t.spacing == Spacing::Alone) out.push_back(' ');
+        break;
+      case TokKind::Group:
+        out.push_back(open_of(t.delim));
+        closes.push_back({i + 1 + t.len, close_of(t.delim)});
+        break;
+    }
+  }
+}
+
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   Writer w;
   w.buf.reserve(toks.size() * 12 + 4);
@@ -121,6 +267,9 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   };
   std::vector<Open> open;
   std::uint32_t written = 0;
+  // Text runs go to the host only, next to splices.
+  std::vector<std::uint8_t> ok = splices ? runnable(toks) : std::vector<std::uint8_t>();
+  std::string text;
   auto close_ended = [&](std::size_t i) {
     while (!open.empty() && open.back().end <= i) {
       w.patch_u32(open.back().count_at, written - open.back().written);
@@ -135,6 +284,19 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       w.u8(4);
       w.u32(t.origin);
       i = t.next(static_cast<std::uint32_t>(i));
+      close_ended(i);
+      continue;
+    }
+    if (splices && ok[i]) {
+      // A maximal run of whole trees at this level.
+      std::size_t end = open.empty() ? toks.size() : open.back().end;
+      std::size_t j = i;
+      while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
+      text.clear();
+      run_text(toks, i, j, text);
+      w.u8(5);
+      w.text(text);
+      i = j;
       close_ended(i);
       continue;
     }

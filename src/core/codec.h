@@ -10,6 +10,9 @@
 //              u32 span, u32 open span, u32 close span, u32 entries inside
 //   4 splice   u32 flat index of an input entry (output only): the host's
 //              own tree, group content included, is put back as it was.
+//   5 text     u32 len, len bytes (output only): whole trees, all at the call
+//              site, as source text that the host lexes back to exactly those
+//              tokens and spacings; one entry, however many trees it holds.
 // Flat indices count the entries of all input streams in order, from 0.
 // A group's "entries inside" counts encoded entries, a splice being one.
 #pragma once
@@ -28,7 +31,8 @@ namespace zv {
 std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, std::size_t len);
 
 // Encodes one output stream; a token whose origin is set is written as a
-// splice (for a group, its content is skipped).
+// splice (for a group, its content is skipped), and runs of call-site trees
+// that lex back unchanged as text.
 std::vector<std::uint8_t> encode_stream(TokenSpan toks);
 // The same, without splices, for streams that no host table stands behind.
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
+#include "core/lexer.h"
 #include "testing.h"
 
 namespace zv {
@@ -38,6 +40,11 @@ struct Buf {
     return u8(3).u8(delim).u32(span).u32(span + 1).u32(span + 2).u32(inside);
   }
   Buf& splice(std::uint32_t index) { return u8(4).u32(index); }
+  Buf& text(std::string_view s) {
+    u8(5).u32(static_cast<std::uint32_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
 };
 
 // A one-stream buffer around an encoded stream.
@@ -122,9 +129,9 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
                    .u32(5)
                    .u8(3).u8(1).u32(1).u32(2).u32(3).u32(3)
                    .splice(5)
-                   .ident(0, "b")
+                   .text("b ")
                    .splice(7)
-                   .punct(';', false, 0)
+                   .text("; ")
                    .b;
   EXPECT_EQ(encode_stream(out), want);
 
@@ -133,6 +140,226 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
   auto back = decode_streams(framed.data(), framed.size());
   ASSERT_TRUE(back);
   expect_same((*back)[0], out);
+}
+
+// Rebuilds an output buffer without splices the way the host does: a text
+// run is lexed, and its tokens carry the call site.
+std::optional<TokenVec> rebuild(const Bytes& buf, Arena& arena, SourceMap& map) {
+  std::size_t pos = 0;
+  auto u8 = [&] { return buf.at(pos++); };
+  auto u32 = [&] {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= std::uint32_t{buf.at(pos++)} << (8 * k);
+    return v;
+  };
+  auto text = [&] {
+    std::uint32_t n = u32();
+    std::string_view v(reinterpret_cast<const char*>(buf.data() + pos), n);
+    pos += n;
+    return v;
+  };
+  TokenVec out;
+  struct Open {
+    std::size_t at;
+    std::uint32_t left;
+  };
+  std::vector<Open> open{{SIZE_MAX, u32()}};
+  while (true) {
+    while (open.back().left == 0) {
+      Open done = open.back();
+      open.pop_back();
+      if (open.empty()) return pos == buf.size() ? std::optional(out) : std::nullopt;
+      out[done.at].len = static_cast<std::uint32_t>(out.size() - done.at - 1);
+    }
+    --open.back().left;
+    Token t;
+    switch (u8()) {
+      case 0:
+        t.kind = TokKind::Ident;
+        t.span = u32();
+        t.text = text();
+        out.push_back(t);
+        break;
+      case 1:
+        t.kind = TokKind::Punct;
+        t.ch = static_cast<char>(u8());
+        t.spacing = u8() ? Spacing::Joint : Spacing::Alone;
+        t.span = u32();
+        out.push_back(t);
+        break;
+      case 2:
+        t.kind = TokKind::Literal;
+        t.span = u32();
+        t.text = text();
+        out.push_back(t);
+        break;
+      case 3: {
+        t.kind = TokKind::Group;
+        t.delim = static_cast<Delim>(u8());
+        t.span = u32();
+        t.span_open = u32();
+        t.span_close = u32();
+        std::uint32_t inside = u32();
+        open.back().left -= inside;
+        out.push_back(t);
+        open.push_back({out.size() - 1, inside});
+        break;
+      }
+      case 5: {
+        LexResult r = lex(text(), arena, map);
+        if (r.error) return std::nullopt;
+        for (Token& x : r.tokens) {
+          x.span = x.span_open = x.span_close = kCallSite;
+          x.origin = kNoOrigin;
+          out.push_back(x);
+        }
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+}
+
+// What each top-level and nested entry of an output buffer is, in order:
+// "t<text>" for a text run, "i", "p", "l", "g" for single entries.
+std::string entries(const Bytes& buf) {
+  std::string kinds;
+  std::size_t pos = 4;
+  auto skip_text = [&] {
+    std::uint32_t n = 0;
+    for (int k = 0; k < 4; ++k) n |= std::uint32_t{buf.at(pos + k)} << (8 * k);
+    pos += 4;
+    std::string v(reinterpret_cast<const char*>(buf.data() + pos), n);
+    pos += n;
+    return v;
+  };
+  while (pos < buf.size()) {
+    switch (buf[pos++]) {
+      case 0: pos += 4; skip_text(); kinds += "i "; break;
+      case 1: pos += 6; kinds += "p "; break;
+      case 2: pos += 4; skip_text(); kinds += "l "; break;
+      case 3: pos += 17; kinds += "g "; break;
+      case 5: kinds += "t<" + skip_text() + "> "; break;
+      default: return "bad";
+    }
+  }
+  return kinds;
+}
+
+// Call-site tokens that lex back unchanged travel as text; the rest as
+// entries. Each buffer rebuilds, through the lexer (checked against
+// rustc's), to exactly the tokens that went in.
+TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
+  auto punct = [](char c, bool joint) {
+    Token t;
+    t.kind = TokKind::Punct;
+    t.ch = c;
+    t.spacing = joint ? Spacing::Joint : Spacing::Alone;
+    return t;
+  };
+  auto word = [](TokKind kind, std::string_view text, SpanId span = kCallSite) {
+    Token t;
+    t.kind = kind;
+    t.text = text;
+    t.span = span;
+    return t;
+  };
+  struct Case {
+    const char* source;  // lexed, then every span set to the call site
+    const char* entries;
+  } cases[] = {
+      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a :: b ! (\"m\\n\\\"\" , 1u32 ) ; > "},
+      {"=> '_ && 'static ...", "t<=> '_ && 'static ... > "},
+      {"#![a] #[b]", "t< #! [a ] # [b ] > "},
+      {"x r#type y", "t<x > i t<y > "},
+      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f > g l t<, > l t<, - 1 , > l t<, > l t<, 0x1F > "},
+      {"&'a x", "t<& 'a x > "},
+      {"é x", "i t<x > "},
+  };
+  for (const Case& c : cases) {
+    testing::Source src(c.source);
+    TokenVec toks = src.tokens;
+    for (Token& t : toks) {
+      t.span = t.span_open = t.span_close = kCallSite;
+      t.origin = kNoOrigin;
+    }
+    Bytes buf = encode_stream(toks);
+    EXPECT_EQ(entries(buf), c.entries) << c.source;
+    Arena arena;
+    SourceMap map;
+    auto back = rebuild(buf, arena, map);
+    ASSERT_TRUE(back) << c.source;
+    expect_same(*back, toks);
+  }
+
+  // Built by hand: spacings and spans that a run cannot carry.
+  Token paren;
+  paren.kind = TokKind::Group;
+  paren.delim = Delim::Paren;
+  Token invisible = paren;
+  invisible.delim = Delim::None;
+  Token own_open = paren;
+  own_open.span_open = 2;
+  struct Built {
+    const char* what;
+    TokenVec toks;
+    const char* entries;
+  } built[] = {
+      {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x > "},
+      {"joint at the end of a group", {[&] { Token g = paren; g.len = 1; return g; }(), punct('+', true)}, "g p "},
+      {"would open a comment", {punct('/', true), punct('/', false), punct('/', true), punct('*', false)},
+       "p t</ > p t<* > "},
+      {"joint before another span", {punct('+', true), [&] { Token p = punct('=', false); p.span = 1; return p; }()},
+       "p p "},
+      {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a > "},
+      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<; > "},
+      {"mixed group", {[&] { Token g = paren; g.len = 2; return g; }(), word(TokKind::Ident, "a"),
+                       word(TokKind::Ident, "b", 1)},
+       "g t<a > i "},
+      {"invisible group", {[&] { Token g = invisible; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
+       "g t<a > "},
+      {"group with its own open span", {[&] { Token g = own_open; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
+       "g t<a > "},
+  };
+  for (const Built& b : built) {
+    Bytes buf = encode_stream(b.toks);
+    EXPECT_EQ(entries(buf), b.entries) << b.what;
+    Arena arena;
+    SourceMap map;
+    auto back = rebuild(buf, arena, map);
+    ASSERT_TRUE(back) << b.what;
+    expect_same(*back, b.toks);
+  }
+}
+
+// rustc lexes groups recursively, so a run holds only shallow ones; a deep
+// nest still encodes, without recursion, into entries around runs.
+TEST(Codec, DeepCallSiteNestingSplitsIntoEntriesAroundShallowRuns) {
+  constexpr std::uint32_t kDepth = 100'000;
+  TokenVec toks(kDepth + 1);
+  for (std::uint32_t i = 0; i < kDepth; ++i) {
+    toks[i].kind = TokKind::Group;
+    toks[i].delim = Delim::Bracket;
+    toks[i].len = kDepth - i;
+  }
+  toks[kDepth].kind = TokKind::Ident;
+  toks[kDepth].text = "x";
+  Bytes buf = encode_stream(toks);
+  std::string kinds = entries(buf);
+  std::string inner = "t<" + std::string(32, '[') + "x " + [] {
+    std::string s;
+    for (int k = 0; k < 32; ++k) s += "] ";
+    return s;
+  }() + "> ";
+  ASSERT_GE(kinds.size(), inner.size());
+  EXPECT_EQ(kinds.substr(kinds.size() - inner.size()), inner);
+  EXPECT_EQ(kinds.find('t'), 2 * std::size_t{kDepth - 32});
+  Arena arena;
+  SourceMap map;
+  auto back = rebuild(buf, arena, map);
+  ASSERT_TRUE(back);
+  expect_same(*back, toks);
 }
 
 TEST(Codec, MalformedBuffersAreRejected) {
