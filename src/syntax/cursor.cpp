@@ -120,6 +120,18 @@ bool Parser::peek_group(Delim d) const {
   return t && t->is_group(d);
 }
 
+bool Parser::expect_group(Delim d) {
+  if (failed()) return false;
+  if (peek_group(d)) return true;
+  switch (d) {
+    case Delim::Paren: fail("expected parentheses"); break;
+    case Delim::Brace: fail("expected curly braces"); break;
+    case Delim::Bracket: fail("expected square brackets"); break;
+    case Delim::None: fail("expected invisible group"); break;
+  }
+  return false;
+}
+
 bool Parser::peek_lifetime() const {
   const Token* t = peek();
   if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;

@@ -10,10 +10,7 @@ bool Parser::expr_if() {
     bump();  // `if`
     ExprFacts cond{pos_};
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
-    if (!peek_group(Delim::Brace)) {
-      fail("expected curly braces");
-      return false;
-    }
+    if (!expect_group(Delim::Brace)) return false;
     if (!parse_block()) return false;
     if (!eat_keyword("else")) return true;
     if (peek_keyword("if")) continue;
@@ -31,10 +28,7 @@ bool Parser::expr_match() {
   bump();  // `match`
   ExprFacts scrutinee{pos_};
   if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
+  if (!expect_group(Delim::Brace)) return false;
   Scope s = enter_group();
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
@@ -74,10 +68,7 @@ bool Parser::expr_block_after_kw(ExprFacts& f) {
     ExprFacts iter{pos_};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
   }
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
+  if (!expect_group(Delim::Brace)) return false;
   return parse_block();
 }
 
@@ -136,10 +127,7 @@ bool Parser::expr_closure(std::uint8_t r) {
     bump();
     bump();
     if (!parse_type_no_bounds()) return false;
-    if (!peek_group(Delim::Brace)) {
-      fail("expected curly braces");
-      return false;
-    }
+    if (!expect_group(Delim::Brace)) return false;
     return parse_block();
   }
   ExprFacts body{pos_};

@@ -142,10 +142,7 @@ bool Parser::parse_item_kind() {
     bump();
     bump();
     if (peek_group(Delim::Paren)) bump();
-    if (!peek_group(Delim::Brace)) {
-      fail("expected curly braces");
-      return false;
-    }
+    if (!expect_group(Delim::Brace)) return false;
     bump();
     return true;
   }
@@ -190,10 +187,7 @@ bool Parser::parse_fn(FnItem* out) {
   if (out) out->fn_index = fn_index;
   if (!expect_ident()) return false;
   if (!parse_generic_params()) return false;
-  if (!peek_group(Delim::Paren)) {
-    fail("expected parentheses");
-    return false;
-  }
+  if (!expect_group(Delim::Paren)) return false;
   if (!parse_fn_params()) return false;
   if (op_at(0, "->")) {
     bump();
@@ -206,11 +200,8 @@ bool Parser::parse_fn(FnItem* out) {
     bump();
     return true;
   }
-  if (out && !peek_group(Delim::Brace)) {
-    // A function item handed to a macro needs its body.
-    fail("expected curly braces");
-    return false;
-  }
+  // A function item handed to a macro needs its body.
+  if (out && !expect_group(Delim::Brace)) return false;
   if (!peek_group(Delim::Brace)) {
     fail("expected `;` or `{`");
     return false;
@@ -296,6 +287,13 @@ bool Parser::parse_item_list() {
   while (!at_end()) {
     if (!parse_item()) return false;
   }
+  return !failed();
+}
+
+bool Parser::parse_braced_item_list() {
+  Scope s = enter_group();
+  if (!parse_item_list()) return false;
+  leave_group(s);
   return !failed();
 }
 

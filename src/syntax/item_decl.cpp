@@ -48,10 +48,7 @@ bool Parser::parse_enum(EnumItem* out) {
   std::uint32_t w = pos_;
   if (!parse_where_clause()) return false;
   std::uint32_t body = pos_;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
+  if (!expect_group(Delim::Brace)) return false;
   Scope s = enter_group();
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility() || !expect_ident()) return false;
@@ -96,14 +93,8 @@ bool Parser::parse_trait() {
     if (!parse_bounds()) return false;
   }
   if (!parse_where_clause()) return false;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
-  Scope s = enter_group();
-  if (!parse_item_list()) return false;
-  leave_group(s);
-  return !failed();
+  if (!expect_group(Delim::Brace)) return false;
+  return parse_braced_item_list();
 }
 
 bool Parser::parse_impl() {
@@ -125,14 +116,8 @@ bool Parser::parse_impl() {
   if (!parse_type()) return false;
   if (eat_keyword("for") && !parse_type()) return false;
   if (!parse_where_clause()) return false;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
-  Scope s = enter_group();
-  if (!parse_item_list()) return false;
-  leave_group(s);
-  return !failed();
+  if (!expect_group(Delim::Brace)) return false;
+  return parse_braced_item_list();
 }
 
 bool Parser::parse_mod() {
@@ -146,10 +131,7 @@ bool Parser::parse_mod() {
     fail("expected `;` or `{`");
     return false;
   }
-  Scope s = enter_group();
-  if (!parse_item_list()) return false;
-  leave_group(s);
-  return !failed();
+  return parse_braced_item_list();
 }
 
 // `a::b`, `a::*`, `a::{b, c::*, self as d}`, `::a`, `a as _`.
@@ -243,14 +225,8 @@ bool Parser::parse_foreign_mod() {
   bump();  // `extern`
   const Token* abi = peek();
   if (abi && abi->is_literal()) bump();
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
-  Scope s = enter_group();
-  if (!parse_item_list()) return false;
-  leave_group(s);
-  return !failed();
+  if (!expect_group(Delim::Brace)) return false;
+  return parse_braced_item_list();
 }
 
 }  // namespace zv::syntax

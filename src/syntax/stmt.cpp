@@ -7,10 +7,7 @@ namespace zv::syntax {
 
 bool Parser::parse_block() {
   if (failed()) return false;
-  if (!peek_group(Delim::Brace)) {
-    fail("expected curly braces");
-    return false;
-  }
+  if (!expect_group(Delim::Brace)) return false;
   Scope s = enter_group();
   bool ok = parse_block_contents(nullptr, nullptr, nullptr);
   leave_group(s);

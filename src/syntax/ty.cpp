@@ -147,10 +147,7 @@ bool Parser::parse_fn_ptr_type() {
     if (abi && abi->is_literal()) bump();
   }
   if (!expect_keyword("fn")) return false;
-  if (!peek_group(Delim::Paren)) {
-    fail("expected parentheses");
-    return false;
-  }
+  if (!expect_group(Delim::Paren)) return false;
   Scope s = enter_group();
   while (!at_end()) {
     if (!parse_outer_attrs()) return false;
