@@ -35,25 +35,7 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-steps=()
-failed_steps=()
-
-step() {
-  local name="$1"
-  shift
-  echo
-  echo "==> $name: $*"
-  local start=$SECONDS
-  "$@"
-  local rc=$?
-  if [ "$rc" -eq 0 ]; then
-    steps+=("ok      $name ($((SECONDS - start))s)")
-  else
-    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
-    failed_steps+=("$name")
-  fi
-  return "$rc"
-}
+. "$root/scripts/steps.sh"
 
 # The tree without build output, git data or the lock file.
 copy_tree() {
@@ -126,10 +108,4 @@ else
 fi
 step cmake-clang++ cmake_clang
 
-echo
-echo "==> compat summary"
-printf '  %s\n' "${steps[@]}"
-if [ "${#failed_steps[@]}" -gt 0 ]; then
-  echo "failed steps: ${failed_steps[*]}"
-fi
-[ "${#failed_steps[@]}" -eq 0 ]
+step_summary "compat summary"

@@ -28,28 +28,9 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-steps=()
-failed=()
+. "$root/scripts/steps.sh"
 passed_tests=0
 failed_tests=0
-
-# step NAME COMMAND...: runs the command and records the outcome.
-step() {
-  local name="$1"
-  shift
-  echo
-  echo "==> $name: $*"
-  local start=$SECONDS
-  "$@"
-  local rc=$?
-  if [ "$rc" -eq 0 ]; then
-    steps+=("ok      $name ($((SECONDS - start))s)")
-  else
-    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
-    failed+=("$name")
-  fi
-  return "$rc"
-}
 
 # build DIR SANITIZERS: the core and the C++ tests only.
 build() {
@@ -93,9 +74,7 @@ if [ "$fuzz_secs" -gt 0 ]; then
   step fuzz-smoke env CXX="$cxx" fuzz/run.sh "$fuzz_secs"
 fi
 
-echo
-echo "==> sanitize summary"
-printf '  %s\n' "${steps[@]}"
-if [ "${#failed[@]}" -gt 0 ]; then echo "failed steps: ${failed[*]}"; fi
+step_summary "sanitize summary"
+ok=$?
 echo "Sanitizers: $passed_tests passed, $failed_tests failed"
-[ "${#failed[@]}" -eq 0 ]
+exit $ok

@@ -20,26 +20,8 @@ fi
 
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-steps=()
-failed_steps=()
-
-# step NAME COMMAND...: runs the command, its output also kept in a log.
-step() {
-  local name="$1"
-  shift
-  echo
-  echo "==> $name: $*"
-  local start=$SECONDS
-  "$@" 2>&1 | tee "$logs/$name.log"
-  local rc=${PIPESTATUS[0]}
-  if [ "$rc" -eq 0 ]; then
-    steps+=("ok      $name ($((SECONDS - start))s)")
-  else
-    steps+=("FAILED  $name ($((SECONDS - start))s, exit $rc)")
-    failed_steps+=("$name")
-  fi
-  return "$rc"
-}
+STEP_LOGS="$logs"
+. "$root/scripts/steps.sh"
 
 if step cmake-configure cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   && step cmake-build cmake --build "$build_dir" -j"$jobs"; then
@@ -67,11 +49,7 @@ if [ -f "$logs/cargo-test.log" ]; then
   done < <(sed -nE 's/^test result: [A-Za-z]+\. ([0-9]+) passed; ([0-9]+) failed.*/\1 \2/p' "$logs/cargo-test.log")
 fi
 
-echo
-echo "==> summary"
-printf '  %s\n' "${steps[@]}"
-if [ "${#failed_steps[@]}" -gt 0 ]; then
-  echo "failed steps: ${failed_steps[*]}"
-fi
+step_summary summary
+ok=$?
 echo "Tests: $passed passed, $failed failed"
-[ "${#failed_steps[@]}" -eq 0 ]
+exit $ok
