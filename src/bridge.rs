@@ -25,6 +25,7 @@ extern "C" {
     fn zv_free(data: *mut u8, len: usize);
 }
 
+// Entry kinds of the buffer: `EntryKind` in src/core/codec.h.
 const KIND_IDENT: u8 = 0;
 const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
@@ -250,7 +251,8 @@ impl Frame {
     }
 }
 
-/// Rebuilds the core's output stream; None for a malformed buffer.
+/// Rebuilds the core's output stream; None for a malformed buffer (but
+/// see `ident` for the one check left to the host).
 fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream> {
     let mut r = Reader { buf, pos: 0 };
     let total = r.u32()?;
@@ -332,12 +334,23 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
     }
 }
 
+/// None for a text that `Ident::new` or `Ident::new_raw` would panic on.
+/// ASCII names are checked here; a name with other characters is left to the
+/// host's own Unicode rules (it panics on an invalid one, but the core only
+/// sends names that it read from the host).
 fn ident(text: &str, span: Span) -> Option<Ident> {
     let (raw, name) = match text.strip_prefix("r#") {
         Some(name) => (true, name),
         None => (false, text),
     };
-    if name.is_empty() {
+    let first = *name.as_bytes().first()?;
+    if name.is_ascii() {
+        let word = |b: u8| b.is_ascii_alphanumeric() || b == b'_';
+        if first.is_ascii_digit() || !name.bytes().all(word) {
+            return None;
+        }
+    }
+    if raw && matches!(name, "_" | "self" | "Self" | "super" | "crate") {
         return None;
     }
     Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace zv {
@@ -58,12 +59,12 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
     t.origin = static_cast<std::uint32_t>(flat++);
     std::uint8_t kind = 0;
     if (!r.u8(kind)) return false;
-    switch (kind) {
-      case 0:
+    switch (static_cast<EntryKind>(kind)) {
+      case EntryKind::Ident:
         t.kind = TokKind::Ident;
         if (!r.u32(t.span) || !r.text(t.text) || t.text.empty()) return false;
         break;
-      case 1: {
+      case EntryKind::Punct: {
         std::uint8_t ch = 0, spacing = 0;
         if (!r.u8(ch) || !r.u8(spacing) || !r.u32(t.span) || spacing > 1) return false;
         t.kind = TokKind::Punct;
@@ -71,11 +72,11 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
         break;
       }
-      case 2:
+      case EntryKind::Literal:
         t.kind = TokKind::Literal;
         if (!r.u32(t.span) || !r.text(t.text) || t.text.empty()) return false;
         break;
-      case 3: {
+      case EntryKind::Group: {
         std::uint8_t delim = 0;
         if (!r.u8(delim) || delim > 3) return false;
         if (!r.u32(t.span) || !r.u32(t.span_open) || !r.u32(t.span_close) || !r.u32(t.len)) return false;
@@ -96,9 +97,16 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
   return true;
 }
 
+// Sizes that the format holds in a u32, checked as the bridge checks its own.
+std::uint32_t narrow(std::size_t n) {
+  if (n > UINT32_MAX) throw std::length_error("macro output too large for the token buffer");
+  return static_cast<std::uint32_t>(n);
+}
+
 class Writer {
  public:
   void u8(std::uint8_t v) { buf.push_back(v); }
+  void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
     for (int k = 0; k < 4; ++k) buf.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
   }
@@ -106,7 +114,7 @@ class Writer {
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
   void text(std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
+    u32(narrow(s.size()));
     buf.insert(buf.end(), s.begin(), s.end());
   }
   std::vector<std::uint8_t> buf;
@@ -257,6 +265,7 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& o
 }
 
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
+  narrow(toks.size());  // bounds every entry count below
   Writer w;
   w.buf.reserve(toks.size() * 12 + 4);
   w.u32(0);  // entry count, patched at the end
@@ -281,7 +290,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
     const Token& t = toks[i];
     ++written;
     if (splices && t.origin != kNoOrigin) {
-      w.u8(4);
+      w.kind(EntryKind::Splice);
       w.u32(t.origin);
       i = t.next(static_cast<std::uint32_t>(i));
       close_ended(i);
@@ -294,7 +303,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
       text.clear();
       run_text(toks, i, j, text);
-      w.u8(5);
+      w.kind(EntryKind::Text);
       w.text(text);
       i = j;
       close_ended(i);
@@ -302,23 +311,23 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
     }
     switch (t.kind) {
       case TokKind::Ident:
-        w.u8(0);
+        w.kind(EntryKind::Ident);
         w.u32(t.span);
         w.text(t.text);
         break;
       case TokKind::Punct:
-        w.u8(1);
+        w.kind(EntryKind::Punct);
         w.u8(static_cast<std::uint8_t>(t.ch));
         w.u8(t.spacing == Spacing::Joint ? 1 : 0);
         w.u32(t.span);
         break;
       case TokKind::Literal:
-        w.u8(2);
+        w.kind(EntryKind::Literal);
         w.u32(t.span);
         w.text(t.text);
         break;
       case TokKind::Group:
-        w.u8(3);
+        w.kind(EntryKind::Group);
         w.u8(static_cast<std::uint8_t>(t.delim));
         w.u32(t.span);
         w.u32(t.span_open);
@@ -350,6 +359,38 @@ std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, st
     if (!decode_stream(r, flat, s)) return std::nullopt;
   if (r.remaining() != 0) return std::nullopt;
   return out;
+}
+
+bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
+  std::vector<std::size_t> firsts;  // flat index of each stream's first entry
+  std::size_t total = 0;
+  for (const TokenVec& s : inputs) {
+    firsts.push_back(total);
+    total += s.size();
+  }
+  for (std::uint32_t i = 0; i < out.size();) {
+    const Token& t = out[i];
+    if (t.origin == kNoOrigin) {
+      ++i;
+      continue;
+    }
+    if (t.origin >= total) return false;
+    std::size_t k = std::upper_bound(firsts.begin(), firsts.end(), t.origin) - firsts.begin() - 1;
+    TokenSpan stream = inputs[k];
+    auto from = static_cast<std::uint32_t>(t.origin - firsts[k]);
+    std::uint32_t end = t.next(i);
+    if (end > out.size() || stream[from].next(from) - from != end - i) return false;
+    for (std::uint32_t d = 0; d < end - i; ++d) {
+      const Token &x = out[i + d], &y = stream[from + d];
+      if (x.kind != y.kind || x.text != y.text || x.len != y.len || x.span != y.span || x.origin != y.origin)
+        return false;
+      if (x.kind == TokKind::Punct && (x.ch != y.ch || x.spacing != y.spacing)) return false;
+      if (x.kind == TokKind::Group && (x.delim != y.delim || x.span_open != y.span_open || x.span_close != y.span_close))
+        return false;
+    }
+    i = end;
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> encode_stream(TokenSpan toks) { return encode(toks, true); }
