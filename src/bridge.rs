@@ -1,8 +1,8 @@
 //! Carries token streams to the C++ core and back.
 //!
 //! The input goes over as the flat buffer that the core decodes (see
-//! `src/core/codec.h`): spans travel as indices into a table kept here, and
-//! every input tree is kept by its flat index, so that the core can ask for a
+//! `src/core/codec.h`): every input tree is kept here by its flat index, and
+//! a span travels as a number that names the tree it belongs to, so that the core can ask for a
 //! user's tree back unchanged ("splice"). That is the only way a group keeps
 //! its own open and close spans: a group built here can have one span only.
 //! Runs of generated call-site tokens come back as source text, lexed here
@@ -50,7 +50,7 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
         }
         panic!("{}", message);
     }
-    match decode(output.bytes(), &input.spans, &input.trees) {
+    match decode(output.bytes(), &input.trees) {
         Some(stream) => stream,
         None => panic!("internal error: malformed token buffer from the macro core"),
     }
@@ -87,10 +87,14 @@ fn count(n: usize) -> u32 {
     }
 }
 
-/// The encoded input, with the spans and trees its indices refer to.
+/// The encoded input, with the trees its indices refer to.
+///
+/// Span numbers: 0 is the call site, 3k + 1 the span of tree k, 3k + 2 and
+/// 3k + 3 the open and close spans of group k. Numbering them by tree costs
+/// nothing per token here, where every step runs unoptimised in users' dev
+/// builds; the few that the core sends back are looked up in `span`.
 struct Input {
     buf: Vec<u8>,
-    spans: Vec<Span>,
     trees: Vec<TokenTree>,
 }
 
@@ -103,7 +107,7 @@ struct Open {
 
 impl Input {
     fn new() -> Input {
-        Input { buf: Vec::new(), spans: vec![Span::call_site()], trees: Vec::new() }
+        Input { buf: Vec::with_capacity(1024), trees: Vec::new() }
     }
 
     fn u8(&mut self, v: u8) {
@@ -119,10 +123,11 @@ impl Input {
         self.buf.extend_from_slice(s.as_bytes());
     }
 
-    fn span(&mut self, span: Span) {
-        let id = count(self.spans.len());
-        self.spans.push(span);
-        self.u32(id);
+    /// The number of span `which` (0 span, 1 open, 2 close) of the tree
+    /// about to be pushed.
+    fn span(&mut self, which: u32) {
+        let first = count(self.trees.len().saturating_mul(3).saturating_add(3));
+        self.u32(first - 2 + which);
     }
 
     fn patch_count(&mut self, at: usize, first: usize) {
@@ -146,7 +151,7 @@ impl Input {
             match &tree {
                 TokenTree::Ident(ident) => {
                     self.u8(KIND_IDENT);
-                    self.span(ident.span());
+                    self.span(0);
                     // Display gives `r#name` for a raw identifier.
                     self.text(&ident.to_string());
                 }
@@ -158,11 +163,11 @@ impl Input {
                         Spacing::Alone => 0,
                         Spacing::Joint => 1,
                     });
-                    self.span(punct.span());
+                    self.span(0);
                 }
                 TokenTree::Literal(literal) => {
                     self.u8(KIND_LITERAL);
-                    self.span(literal.span());
+                    self.span(0);
                     self.text(&literal.to_string());
                 }
                 TokenTree::Group(group) => {
@@ -173,9 +178,9 @@ impl Input {
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
                     });
-                    self.span(group.span());
-                    self.span(group.span_open());
-                    self.span(group.span_close());
+                    self.span(0);
+                    self.span(1);
+                    self.span(2);
                     let count_at = self.buf.len();
                     self.u32(0);
                     let iter = group.stream().into_iter();
@@ -212,8 +217,19 @@ impl<'a> Reader<'a> {
         std::str::from_utf8(bytes).ok()
     }
 
-    fn span(&mut self, spans: &[Span]) -> Option<Span> {
-        spans.get(self.u32()? as usize).copied()
+    /// The span that a number of `Input` names.
+    fn span(&mut self, trees: &[TokenTree]) -> Option<Span> {
+        let id = self.u32()? as usize;
+        if id == 0 {
+            return Some(Span::call_site());
+        }
+        let tree = trees.get((id - 1) / 3)?;
+        match ((id - 1) % 3, tree) {
+            (0, tree) => Some(tree.span()),
+            (1, TokenTree::Group(group)) => Some(group.span_open()),
+            (2, TokenTree::Group(group)) => Some(group.span_close()),
+            _ => None,
+        }
     }
 }
 
@@ -253,7 +269,7 @@ impl Frame {
 
 /// Rebuilds the core's output stream; None for a malformed buffer (but
 /// see `ident` for the one check left to the host).
-fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream> {
+fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
     let mut r = Reader { buf, pos: 0 };
     let total = r.u32()?;
     let mut stack = vec![Frame::new(total, None)];
@@ -275,7 +291,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
         top.left -= 1;
         match r.u8()? {
             KIND_IDENT => {
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 let text = r.text()?;
                 top.trees.push(TokenTree::Ident(ident(text, span)?));
             }
@@ -286,7 +302,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                     1 => Spacing::Joint,
                     _ => return None,
                 };
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
                     return None;
                 }
@@ -295,7 +311,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                 top.trees.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 let text = r.text()?;
                 push_literal(text, span, &mut top.trees)?;
             }
@@ -307,11 +323,11 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                     3 => Delimiter::None,
                     _ => return None,
                 };
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 // A group built here has one span; the open and close spans
                 // survive only through a splice.
-                r.span(spans)?;
-                r.span(spans)?;
+                r.span(trees)?;
+                r.span(trees)?;
                 let inside = r.u32()?;
                 if inside > top.left {
                     return None;

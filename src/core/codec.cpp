@@ -108,7 +108,9 @@ class Writer {
   void u8(std::uint8_t v) { buf.push_back(v); }
   void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) buf.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    std::size_t at = buf.size();
+    buf.resize(at + 4);
+    patch_u32(at, v);
   }
   void patch_u32(std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
@@ -230,7 +232,7 @@ char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{'
 // Appends the text of the whole trees [begin, end): a space after every
 // token but a joint punctuation character, so that rustc gives back the
 // same spacing.
-void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& out) {
+void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::vector<std::uint8_t>& out) {
   // A leading `#!` would be taken for a shebang line.
   if (toks[begin].is_punct('#')) out.push_back(' ');
   struct Close {
@@ -249,7 +251,7 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& o
     switch (t.kind) {
       case TokKind::Ident:
       case TokKind::Literal:
-        out.append(t.text);
+        out.insert(out.end(), t.text.begin(), t.text.end());
         out.push_back(' ');
         break;
       case TokKind::Punct:
@@ -278,7 +280,6 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   std::uint32_t written = 0;
   // Text runs go to the host only, next to splices.
   std::vector<std::uint8_t> ok = splices ? runnable(toks) : std::vector<std::uint8_t>();
-  std::string text;
   auto close_ended = [&](std::size_t i) {
     while (!open.empty() && open.back().end <= i) {
       w.patch_u32(open.back().count_at, written - open.back().written);
@@ -301,10 +302,11 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       std::size_t end = open.empty() ? toks.size() : open.back().end;
       std::size_t j = i;
       while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
-      text.clear();
-      run_text(toks, i, j, text);
       w.kind(EntryKind::Text);
-      w.text(text);
+      std::size_t len_at = w.buf.size();
+      w.u32(0);
+      run_text(toks, i, j, w.buf);
+      w.patch_u32(len_at, narrow(w.buf.size() - len_at - 4));
       i = j;
       close_ended(i);
       continue;
