@@ -103,23 +103,35 @@ std::uint32_t narrow(std::size_t n) {
   return static_cast<std::uint32_t>(n);
 }
 
+// Writes into a buffer sized up front for the worst case (see encode), so
+// that no write checks or grows it.
 class Writer {
  public:
-  void u8(std::uint8_t v) { buf.push_back(v); }
+  explicit Writer(std::size_t capacity) : buf(capacity) {}
+  void u8(std::uint8_t v) { buf[pos++] = v; }
+  void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
   void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
-    std::size_t at = buf.size();
-    buf.resize(at + 4);
-    patch_u32(at, v);
+    patch_u32(pos, v);
+    pos += 4;
   }
   void patch_u32(std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
+  void bytes(std::string_view s) {
+    std::memcpy(buf.data() + pos, s.data(), s.size());
+    pos += s.size();
+  }
   void text(std::string_view s) {
     u32(narrow(s.size()));
-    buf.insert(buf.end(), s.begin(), s.end());
+    bytes(s);
+  }
+  std::vector<std::uint8_t> finish() {
+    buf.resize(pos);
+    return std::move(buf);
   }
   std::vector<std::uint8_t> buf;
+  std::size_t pos = 0;
 };
 
 // Deepest group nesting that one text run may hold.
@@ -232,9 +244,9 @@ char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{'
 // Appends the text of the whole trees [begin, end): a space after every
 // token but a joint punctuation character, so that rustc gives back the
 // same spacing.
-void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::vector<std::uint8_t>& out) {
+void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
   // A leading `#!` would be taken for a shebang line.
-  if (toks[begin].is_punct('#')) out.push_back(' ');
+  if (toks[begin].is_punct('#')) out.ch(' ');
   struct Close {
     std::size_t at;
     char ch;
@@ -242,8 +254,8 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::vector<st
   std::vector<Close> closes;
   for (std::size_t i = begin; i <= end; ++i) {
     while (!closes.empty() && closes.back().at <= i) {
-      out.push_back(closes.back().ch);
-      out.push_back(' ');
+      out.ch(closes.back().ch);
+      out.ch(' ');
       closes.pop_back();
     }
     if (i == end) break;
@@ -251,15 +263,15 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::vector<st
     switch (t.kind) {
       case TokKind::Ident:
       case TokKind::Literal:
-        out.insert(out.end(), t.text.begin(), t.text.end());
-        out.push_back(' ');
+        out.bytes(t.text);
+        out.ch(' ');
         break;
       case TokKind::Punct:
-        out.push_back(t.ch);
-        if (t.spacing == Spacing::Alone) out.push_back(' ');
+        out.ch(t.ch);
+        if (t.spacing == Spacing::Alone) out.ch(' ');
         break;
       case TokKind::Group:
-        out.push_back(open_of(t.delim));
+        out.ch(open_of(t.delim));
         closes.push_back({i + 1 + t.len, close_of(t.delim)});
         break;
     }
@@ -268,8 +280,11 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::vector<st
 
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   narrow(toks.size());  // bounds every entry count below
-  Writer w;
-  w.buf.reserve(toks.size() * 12 + 4);
+  // An entry takes at most 18 bytes and its text; a token in a run at most
+  // its text and 3 (a space, a closing delimiter and its space), a run 5.
+  std::size_t capacity = 4;
+  for (const Token& t : toks) capacity += t.text.size() + 19;
+  Writer w(capacity);
   w.u32(0);  // entry count, patched at the end
   struct Open {
     std::size_t end;         // token index just past the group
@@ -303,10 +318,10 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       std::size_t j = i;
       while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
       w.kind(EntryKind::Text);
-      std::size_t len_at = w.buf.size();
+      std::size_t len_at = w.pos;
       w.u32(0);
-      run_text(toks, i, j, w.buf);
-      w.patch_u32(len_at, narrow(w.buf.size() - len_at - 4));
+      run_text(toks, i, j, w);
+      w.patch_u32(len_at, narrow(w.pos - len_at - 4));
       i = j;
       close_ended(i);
       continue;
@@ -334,7 +349,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
         w.u32(t.span);
         w.u32(t.span_open);
         w.u32(t.span_close);
-        open.push_back({i + 1 + t.len, w.buf.size(), written});
+        open.push_back({i + 1 + t.len, w.pos, written});
         w.u32(t.len);
         break;
     }
@@ -343,7 +358,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   }
   close_ended(toks.size() + 1);
   w.patch_u32(0, written);
-  return std::move(w.buf);
+  return w.finish();
 }
 
 }  // namespace
