@@ -93,11 +93,12 @@ for mode in modes:
             out.append(f"recheck.{mode}.{key}.{short}={v:.3f}")
         out.append(f"recheck.{mode}.{key}.ratio_floor={m / f:.3f}")
         out.append(f"recheck.{mode}.{key}.ratio_twin={m / t:.3f}")
-    m, t = best["with_macros"], best["expanded"]
-    diffs = sorted((k for k in m if k not in ("wall", "front")), key=lambda k: -abs(m[k] - t.get(k, 0.0)))[:10]
-    print(f"  {mode}: passes that differ most, macros vs twin (best of each)")
+    m, f, t = best["with_macros"], best["floor"], best["expanded"]
+    diffs = sorted((k for k in m if k not in ("wall", "front")), key=lambda k: -abs(m[k] - t.get(k, 0.0)))[:12]
+    print(f"  {mode}: passes that differ most between macros and twin (best of each)")
+    print(f"    {'pass':<34} {'macros':>7} {'floor':>7} {'twin':>7} {'m-twin':>7}")
     for k in diffs:
-        print(f"    {k:<40} {m[k]:>7.3f} {t.get(k, 0.0):>7.3f} {m[k] - t.get(k, 0.0):>+7.3f}")
+        print(f"    {k:<34} {m[k]:>7.3f} {f.get(k, 0.0):>7.3f} {t.get(k, 0.0):>7.3f} {m[k] - t.get(k, 0.0):>+7.3f}")
 if results:
     with open(results, "a") as f:
         f.write("\n".join(out) + "\n")

@@ -241,9 +241,36 @@ std::vector<std::uint8_t> runnable(TokenSpan toks) {
 char close_of(Delim d) { return d == Delim::Paren ? ')' : d == Delim::Brace ? '}' : ']'; }
 char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{' : '['; }
 
-// Appends the text of the whole trees [begin, end): a space after every
-// token but a joint punctuation character, so that rustc gives back the
-// same spacing.
+// What the text just written ends with, for deciding on a space before the
+// next token.
+enum class Last : std::uint8_t { Nothing, Word, Literal, AlonePunct, JointPunct, Delimiter };
+
+// Whether `t` written right after `last` would lex differently (merge with
+// it, or make it joint). Spaces are written only there: every one is a token
+// more for rustc's lexer. A word before `#`, `'` or a literal would be a
+// prefix (`r#x`, `b'x'`, reserved ones); a literal keeps its space but
+// before `,` `;`, so that `1.` or a suffix cannot form; `#` before a
+// literal would be a guarded string.
+bool needs_space(Last last, const Token& t) {
+  switch (last) {
+    case Last::Nothing:
+    case Last::JointPunct:
+    case Last::Delimiter:
+      return false;
+    case Last::Word:
+      return t.kind == TokKind::Ident || t.kind == TokKind::Literal ||
+             (t.kind == TokKind::Punct && (t.ch == '#' || t.ch == '\''));
+    case Last::Literal:
+      return !(t.kind == TokKind::Group || (t.kind == TokKind::Punct && (t.ch == ',' || t.ch == ';')));
+    case Last::AlonePunct:
+      // Not joint to a delimiter either: some hosts then show `=[`.
+      return t.kind != TokKind::Ident;
+  }
+  return true;
+}
+
+// Appends the text of the whole trees [begin, end), such that rustc lexes it
+// back to the same tokens with the same spacing.
 void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
   // A leading `#!` would be taken for a shebang line.
   if (toks[begin].is_punct('#')) out.ch(' ');
@@ -252,26 +279,32 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
     char ch;
   };
   std::vector<Close> closes;
+  Last last = Last::Nothing;
   for (std::size_t i = begin; i <= end; ++i) {
     while (!closes.empty() && closes.back().at <= i) {
       out.ch(closes.back().ch);
-      out.ch(' ');
+      last = Last::Delimiter;
       closes.pop_back();
     }
     if (i == end) break;
     const Token& t = toks[i];
+    if (needs_space(last, t)) out.ch(' ');
     switch (t.kind) {
       case TokKind::Ident:
+        out.bytes(t.text);
+        last = Last::Word;
+        break;
       case TokKind::Literal:
         out.bytes(t.text);
-        out.ch(' ');
+        last = Last::Literal;
         break;
       case TokKind::Punct:
         out.ch(t.ch);
-        if (t.spacing == Spacing::Alone) out.ch(' ');
+        last = t.spacing == Spacing::Joint ? Last::JointPunct : Last::AlonePunct;
         break;
       case TokKind::Group:
         out.ch(open_of(t.delim));
+        last = Last::Delimiter;
         closes.push_back({i + 1 + t.len, close_of(t.delim)});
         break;
     }
@@ -281,7 +314,8 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   narrow(toks.size());  // bounds every entry count below
   // An entry takes at most 18 bytes and its text; a token in a run at most
-  // its text and 3 (a space, a closing delimiter and its space), a run 5.
+  // its text and 3 (a space before it, a closing delimiter, a leading
+  // space), a run 5 more.
   std::size_t capacity = 4;
   for (const Token& t : toks) capacity += t.text.size() + 19;
   Writer w(capacity);

@@ -131,9 +131,9 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
                    .u32(5)
                    .group(1, 1, 3)
                    .splice(5)
-                   .text("b ")
+                   .text("b")
                    .splice(7)
-                   .text("; ")
+                   .text(";")
                    .b;
   EXPECT_EQ(encode_stream(out), want);
 
@@ -192,13 +192,15 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     const char* source;  // lexed, then every span set to the call site
     const char* entries;
   } cases[] = {
-      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a :: b ! (\"m\\n\\\"\" , 1u32 ) ; > "},
-      {"=> '_ && 'static ...", "t<=> '_ && 'static ... > "},
-      {"#![a] #[b]", "t< #! [a ] # [b ] > "},
-      {"x r#type y", "t<x > i t<y > "},
-      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f > g l t<, > l t<, - 1 , > l t<, > l t<, 0x1F > "},
-      {"&'a x", "t<& 'a x > "},
-      {"é x", "i t<x > "},
+      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a::b! (\"m\\n\\\"\", 1u32);> "},
+      {"=> '_ && 'static ...", "t<=> '_&& 'static...> "},
+      {"#![a] #[b]", "t< #! [a]# [b]> "},
+      {"x r#type y", "t<x> i t<y> "},
+      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f> g l t<,> l t<, - 1,> l t<,> l t<, 0x1F> "},
+      {"&'a x", "t<& 'a x> "},
+      {"é x", "i t<x> "},
+      // Spaces only where the pieces would merge or turn joint.
+      {"r # x b \"s\" br 'x' 1 . max a . 0 # \"g\" / / $ crate", "t<r #x b \"s\" br> l t<1 .max a. 0 # \"g\" / / $crate> "},
   };
   for (const Case& c : cases) {
     testing::Source src(c.source);
@@ -228,21 +230,21 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     TokenVec toks;
     const char* entries;
   } built[] = {
-      {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x > "},
+      {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x> "},
       {"joint at the end of a group", {[&] { Token g = paren; g.len = 1; return g; }(), punct('+', true)}, "g p "},
       {"would open a comment", {punct('/', true), punct('/', false), punct('/', true), punct('*', false)},
-       "p t</ > p t<* > "},
+       "p t</> p t<*> "},
       {"joint before another span", {punct('+', true), [&] { Token p = punct('=', false); p.span = 1; return p; }()},
        "p p "},
-      {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a > "},
-      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<; > "},
+      {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a> "},
+      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<;> "},
       {"mixed group", {[&] { Token g = paren; g.len = 2; return g; }(), word(TokKind::Ident, "a"),
                        word(TokKind::Ident, "b", 1)},
-       "g t<a > i "},
+       "g t<a> i "},
       {"invisible group", {[&] { Token g = invisible; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
-       "g t<a > "},
+       "g t<a> "},
       {"group with its own open span", {[&] { Token g = own_open; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
-       "g t<a > "},
+       "g t<a> "},
   };
   for (const Built& b : built) {
     Bytes buf = encode_stream(b.toks);
@@ -268,11 +270,7 @@ TEST(Codec, DeepCallSiteNestingSplitsIntoEntriesAroundShallowRuns) {
   toks[kDepth].text = "x";
   Bytes buf = encode_stream(toks);
   std::string kinds = entries(buf);
-  std::string inner = "t<" + std::string(32, '[') + "x " + [] {
-    std::string s;
-    for (int k = 0; k < 32; ++k) s += "] ";
-    return s;
-  }() + "> ";
+  std::string inner = "t<" + std::string(32, '[') + "x" + std::string(32, ']') + "> ";
   ASSERT_GE(kinds.size(), inner.size());
   EXPECT_EQ(kinds.substr(kinds.size() - inner.size()), inner);
   EXPECT_EQ(kinds.find('t'), 2 * std::size_t{kDepth - 32});
