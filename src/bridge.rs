@@ -198,16 +198,23 @@ struct Reader<'a> {
 }
 
 impl<'a> Reader<'a> {
+    // Plain indexing: unlike `get`, it needs no function call when this
+    // crate is built unoptimised, as in users' dev builds.
     fn u8(&mut self) -> Option<u8> {
-        let v = *self.buf.get(self.pos)?;
+        if self.pos >= self.buf.len() {
+            return None;
+        }
         self.pos += 1;
-        Some(v)
+        Some(self.buf[self.pos - 1])
     }
 
     fn u32(&mut self) -> Option<u32> {
-        let bytes = self.buf.get(self.pos..self.pos.checked_add(4)?)?;
+        if self.buf.len() - self.pos < 4 {
+            return None;
+        }
+        let (b, p) = (self.buf, self.pos);
         self.pos += 4;
-        Some(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
+        Some(b[p] as u32 | (b[p + 1] as u32) << 8 | (b[p + 2] as u32) << 16 | (b[p + 3] as u32) << 24)
     }
 
     fn text(&mut self) -> Option<&'a str> {
