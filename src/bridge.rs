@@ -107,7 +107,7 @@ struct Open {
 
 impl Input {
     fn new() -> Input {
-        Input { buf: Vec::with_capacity(1024), trees: Vec::new() }
+        Input { buf: Vec::with_capacity(1024), trees: Vec::with_capacity(64) }
     }
 
     fn u8(&mut self, v: u8) {
@@ -252,7 +252,10 @@ struct Frame {
 
 impl Frame {
     fn new(left: u32, group: Option<(Delimiter, Span)>) -> Frame {
-        Frame { parts: Vec::new(), trees: Vec::new(), left, group }
+        // Most entries are one tree each; growing a Vec step by step costs
+        // calls here, unoptimised. Bounded, since `left` is not checked yet.
+        let trees = Vec::with_capacity(left.min(1024) as usize);
+        Frame { parts: Vec::new(), trees, left, group }
     }
 
     fn flush(&mut self) {
