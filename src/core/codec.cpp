@@ -1,6 +1,7 @@
 #include "core/codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -108,7 +109,10 @@ std::uint32_t narrow(std::size_t n) {
 class Writer {
  public:
   explicit Writer(std::size_t capacity) : buf(capacity) {}
-  void u8(std::uint8_t v) { buf[pos++] = v; }
+  void u8(std::uint8_t v) {
+    assert(pos < buf.size());
+    buf[pos++] = v;
+  }
   void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
   void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
@@ -116,9 +120,11 @@ class Writer {
     pos += 4;
   }
   void patch_u32(std::size_t at, std::uint32_t v) {
+    assert(buf.size() - at >= 4);
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
   void bytes(std::string_view s) {
+    assert(buf.size() - pos >= s.size());
     std::memcpy(buf.data() + pos, s.data(), s.size());
     pos += s.size();
   }
@@ -313,11 +319,10 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
 
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   narrow(toks.size());  // bounds every entry count below
-  // An entry takes at most 18 bytes and its text; a token in a run at most
-  // its text and 3 (a space before it, a closing delimiter, a leading
-  // space), a run 5 more.
+  // The larger of what a token takes as an entry and as a run of its own
+  // (5 bytes, a leading space, a space before it, its text or delimiters).
   std::size_t capacity = 4;
-  for (const Token& t : toks) capacity += t.text.size() + 19;
+  for (const Token& t : toks) capacity += t.is_group() ? 18 : t.is_punct() ? 8 : 9 + t.text.size();
   Writer w(capacity);
   w.u32(0);  // entry count, patched at the end
   struct Open {
