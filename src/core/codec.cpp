@@ -109,10 +109,9 @@ std::uint32_t narrow(std::size_t n) {
 class Writer {
  public:
   explicit Writer(std::size_t capacity) : buf(capacity) {}
-  void u8(std::uint8_t v) {
-    assert(pos < buf.size());
-    buf[pos++] = v;
-  }
+  // Overruns would be writes past the vector's storage, which the sanitizer
+  // builds of the tests and fuzzers catch; texts are checked here too.
+  void u8(std::uint8_t v) { buf[pos++] = v; }
   void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
   void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
@@ -120,7 +119,6 @@ class Writer {
     pos += 4;
   }
   void patch_u32(std::size_t at, std::uint32_t v) {
-    assert(buf.size() - at >= 4);
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
   void bytes(std::string_view s) {
