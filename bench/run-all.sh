@@ -3,7 +3,7 @@
 # their goals beside them.
 #   bench/run-all.sh [--quick]
 # --quick takes fewer runs (noisier figures). The steps print their own
-# detail as they go; the table comes last. Takes about 15 minutes (5 with
+# detail as they go; the table comes last. Takes about 18 minutes (6 with
 # --quick). Build trees: build-bench/ (CMake), target-perf-*/ (cargo).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
