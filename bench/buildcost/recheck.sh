@@ -23,13 +23,8 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 runs="${1:-$runs}"
 cpus="${CPUS:-4-7}"
-work="$root/target-perf-recheck"
-export CARGO_TARGET_DIR="$work/target"
-mkdir -p "$work"
-
-cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON >/dev/null
-cmake --build "$root/build-bench" -j6 --target zv-expand >/dev/null 2>&1
-python3 "$root/bench/buildcost/gen.py" "$work" "$root/build-bench/zv-expand" 400 --floor >/dev/null
+. "$root/bench/generated.sh"
+generated_crates recheck buildcost/gen.py 400 --floor
 
 # -Z time-passes for the three crates only; their stderr goes to $ZV_PASSES.
 cat >"$work/wrap-rustc.sh" <<'EOF'
