@@ -87,7 +87,7 @@ bool is_path_keyword(const Token& t) {
 
 bool Parser::at_end() const { return pos_ >= end_; }
 
-std::uint32_t Parser::tree_at(std::uint32_t n) const {
+std::uint32_t Parser::tree_ahead(std::uint32_t n) const {
   std::uint32_t i = pos_;
   while (i < end_) {
     if (n == 0) return i;
@@ -95,12 +95,6 @@ std::uint32_t Parser::tree_at(std::uint32_t n) const {
     --n;
   }
   return kNone;
-}
-
-const Token* Parser::peek(std::uint32_t n) const {
-  if (n == 0) return pos_ < end_ ? &toks_[pos_] : nullptr;
-  std::uint32_t i = tree_at(n);
-  return i == kNone ? nullptr : &toks_[i];
 }
 
 void Parser::bump() {
@@ -180,32 +174,28 @@ bool Parser::peek_ident() const {
   return t && t->is_ident() && !is_reserved_word(t->text);
 }
 
-bool Parser::peek_punct(std::string_view op, std::uint32_t n) const {
-  std::uint32_t i = tree_at(n);
-  if (i == kNone) return false;
-  for (std::size_t k = 0; k < op.size(); ++k) {
+bool Parser::chars_at(std::uint32_t i, std::string_view op) const {
+  if (op.empty() || i >= end_) return false;
+  for (std::size_t k = 0; k < op.size(); ++k, ++i) {  // punctuation is never a group
     if (i >= end_) return false;
     const Token& t = toks_[i];
     if (!t.is_punct(op[k])) return false;
     // Every character but the last must be joined to the next one.
     if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
-    ++i;  // punctuation is never a group
   }
-  return !op.empty();
+  return true;
 }
 
-std::uint32_t Parser::glued_len(std::uint32_t n) const {
-  const Token* t = peek(n);
-  if (!t || !t->is_punct()) return 0;
-  if (t->spacing == Spacing::Joint) {
-    for (std::string_view op : kGluedOps)
-      if (op[0] == t->ch && peek_punct(op, n)) return static_cast<std::uint32_t>(op.size());
-  }
-  return 1;
-}
+bool Parser::peek_punct(std::string_view op, std::uint32_t n) const { return chars_at(tree_at(n), op); }
 
 bool Parser::peek_op(std::string_view op, std::uint32_t n) const {
-  return peek_punct(op, n) && glued_len(n) == op.size();
+  std::uint32_t i = tree_at(n);
+  if (!chars_at(i, op)) return false;
+  // Longer operators that begin with `op` and are glued here too.
+  if (toks_[i + op.size() - 1].spacing != Spacing::Joint) return true;
+  for (std::string_view glued : kGluedOps)
+    if (glued.size() > op.size() && glued.substr(0, op.size()) == op && chars_at(i, glued)) return false;
+  return true;
 }
 
 bool Parser::eat_punct(std::string_view op) {

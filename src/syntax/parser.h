@@ -37,7 +37,10 @@ class Parser {
   // No token left in the current scope.
   bool at_end() const;
   // The n-th tree ahead (0 is the next), or nullptr past the scope.
-  const Token* peek(std::uint32_t n = 0) const;
+  const Token* peek(std::uint32_t n = 0) const {
+    std::uint32_t i = tree_at(n);
+    return i == kNone ? nullptr : &toks_[i];
+  }
 
   // Punctuation by its characters from tree n on, `=>` needing `=` joint
   // to `>`; `:` also matches the start of `::`.

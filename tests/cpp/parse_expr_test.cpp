@@ -235,6 +235,32 @@ TEST(BlockContents, InnerAttrsStatementsAndLast) {
   }
 }
 
+// Punctuation by its characters, and operators as rustc's lexer glues them:
+// `:` begins `::` but is not the operator there.
+TEST(Lookahead, CharactersAndGluedOperators) {
+  struct Case {
+    const char* input;
+    const char* op;
+    std::uint32_t at;
+    bool chars, glued;
+  } cases[] = {
+      {"::", ":", 0, true, false},     {": :", ":", 0, true, true},      {"::", "::", 0, true, true},
+      {"=>", "=", 0, true, false},     {"==", "=", 0, true, false},      {"= >", "=", 0, true, true},
+      {"..=", "..", 0, true, false},   {"..=", "..=", 0, true, true},    {"...", "...", 0, true, true},
+      {"..", "..", 0, true, true},     {"<<=", "<", 0, true, false},     {"<<=", "<<", 0, true, false},
+      {"<<=", "<<=", 0, true, true},   {"&&", "&", 0, true, false},      {"| |", "|", 0, true, true},
+      {"a += 1", "+", 1, true, false}, {"a += 1", "+=", 1, true, true},  {"a - > b", "->", 1, false, false},
+      {"x", ":", 0, false, false},     {"(a) !", "!", 1, true, true},    {"a", "!", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    Source src(c.input);
+    Arena arena;
+    Parser p(src.tokens, arena);
+    EXPECT_EQ(p.peek_punct(c.op, c.at), c.chars) << c.input << " / " << c.op;
+    EXPECT_EQ(p.peek_op(c.op, c.at), c.glued) << c.input << " / " << c.op;
+  }
+}
+
 // The facts the expansions ask about.
 TEST(ExprFacts, SingleIdentAndBlock) {
   struct Case {
