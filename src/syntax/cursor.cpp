@@ -103,6 +103,7 @@ void Parser::bump() {
 
 Parser::GroupScope::GroupScope(Parser& p)
     : p_(p), group_(p.pos_), saved_end_(p.end_), saved_group_(p.scope_group_) {
+  assert(p.pos_ < p.end_ && p.toks_[group_].is_group() && "no group at the cursor");
   p.scope_group_ = group_;
   p.end_ = group_ + 1 + p.toks_[group_].len;
   p.pos_ = group_ + 1;
