@@ -18,7 +18,7 @@ TokenSpan one(const Token& t) { return TokenSpan(&t, 1); }
 bool borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
   if (!e.is_single_ident) return false;
   const Token& t = input[e.range.begin];
-  return !(t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate"));
+  return !syntax::is_path_keyword(t);
 }
 
 }  // namespace

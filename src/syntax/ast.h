@@ -23,8 +23,6 @@ inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r
 
 struct Expr {
   Range range;
-  // A path expression in any form (`a`, `a::b`, `<T as U>::f`, `Vec::<u8>::new`).
-  bool is_path = false;
   // A path of exactly one identifier segment with no attribute, no leading
   // `::`, no generic arguments: `fut`.
   bool is_single_ident = false;
@@ -35,10 +33,6 @@ struct Expr {
 
 struct Pat {
   Range range;
-};
-
-struct Stmt {
-  Range range;  // the statement as it prints, its `;` included
 };
 
 struct FnItem {

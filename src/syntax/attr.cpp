@@ -7,15 +7,15 @@ namespace zv::syntax {
 bool Parser::peek_outer_attr() const {
   const Token* t = peek();
   if (!t || !t->is_punct('#')) return false;
-  const Token* g = tok_at(1);
+  const Token* g = peek(1);
   return g && g->is_group(Delim::Bracket);
 }
 
 bool Parser::peek_inner_attr() const {
   const Token* t = peek();
   if (!t || !t->is_punct('#')) return false;
-  const Token* bang = tok_at(1);
-  const Token* g = tok_at(2);
+  const Token* bang = peek(1);
+  const Token* g = peek(2);
   return bang && bang->is_punct('!') && g && g->is_group(Delim::Bracket);
 }
 
@@ -24,18 +24,16 @@ bool Parser::peek_inner_attr() const {
 bool Parser::parse_attr(bool inner) {
   bump();  // `#`
   if (inner) bump();  // `!`
-  Scope s = enter_group();
-  if (kw_at(0, "unsafe") && tok_at(1) && tok_at(1)->is_group(Delim::Paren)) {
+  GroupScope group(*this);
+  if (peek_keyword("unsafe") && peek(1) && peek(1)->is_group(Delim::Paren)) {
     bump();
-    Scope u = enter_group();
+    GroupScope wrapped(*this);
     if (!parse_path(PathStyle::Mod)) return false;
     skip_to_end();
-    leave_group(u);
   } else if (!parse_path(PathStyle::Mod)) {
     return false;
   }
   skip_to_end();
-  leave_group(s);
   return true;
 }
 
@@ -77,7 +75,7 @@ bool Parser::parse_visibility(Range* out) {
   const Token* t = peek();
   if (t && t->is_group(Delim::None) && is_vis_fragment(pos_)) {
     bump();
-  } else if (kw_at(0, "pub")) {
+  } else if (peek_keyword("pub")) {
     bump();
     const Token* g = peek();
     if (g && g->is_group(Delim::Paren) && g->len >= 1) {
@@ -86,13 +84,12 @@ bool Parser::parse_visibility(Range* out) {
                                     first.is_ident("super"))) ||
                    first.is_ident("in");
       if (scope) {
-        Scope s = enter_group();
+        GroupScope group(*this);
         if (eat_keyword("in")) {
           if (!parse_path(PathStyle::Mod)) return false;
         } else {
           bump();
         }
-        leave_group(s);
       }
     }
   }

@@ -13,11 +13,10 @@ bool Parser::expr_if() {
     if (!expect_group(Delim::Brace)) return false;
     if (!parse_block()) return false;
     if (!eat_keyword("else")) return true;
-    if (peek_keyword("if")) continue;
-    if (!peek_group(Delim::Brace)) {
-      expect_alt("`if`");
-      expect_alt("curly braces");
-      fail_expected();
+    Lookahead after_else(*this);
+    if (after_else.peek_keyword("if")) continue;
+    if (!after_else.peek_group(Delim::Brace)) {
+      after_else.fail();
       return false;
     }
     return parse_block();
@@ -29,7 +28,7 @@ bool Parser::expr_match() {
   ExprFacts scrutinee{pos_};
   if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
   if (!expect_group(Delim::Brace)) return false;
-  Scope s = enter_group();
+  GroupScope group(*this);
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
@@ -48,7 +47,6 @@ bool Parser::expr_match() {
       ok = expect_punct(",");
     }
   }
-  leave_group(s);
   return ok;
 }
 
@@ -77,22 +75,19 @@ bool Parser::expr_labeled(ExprFacts& f) {
   bump();  // the label's name
   if (!expect_punct(":")) return false;
   f.block_like = true;
-  const Token* t = peek();
-  if (t && t->is_group(Delim::Brace)) {
+  Lookahead after_label(*this);
+  if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
+      after_label.peek_keyword("for"))
+    return expr_block_after_kw(f);
+  if (after_label.peek_group(Delim::Brace)) {
     f.is_block = true;
     return parse_block();
   }
-  if (t && (t->is_ident("loop") || t->is_ident("while") || t->is_ident("for")))
-    return expr_block_after_kw(f);
-  expect_alt("`loop`");
-  expect_alt("`while`");
-  expect_alt("`for`");
-  expect_alt("curly braces");
-  fail_expected();
+  after_label.fail();
   return false;
 }
 
-bool Parser::expr_let(std::uint8_t r) {
+bool Parser::expr_let(Restrictions r) {
   bump();  // `let`
   if (!parse_pat_top() || !expect_punct("=")) return false;
   // The scrutinee binds tighter than `&&`, so a let chain continues after it.
@@ -100,18 +95,18 @@ bool Parser::expr_let(std::uint8_t r) {
   return expr_assoc(r & kNoStructLiteral, kPrecLetScrutinee, scrutinee);
 }
 
-bool Parser::expr_closure(std::uint8_t r) {
+bool Parser::expr_closure(Restrictions r) {
   if (peek_keyword("for") && !parse_for_binder()) return false;
   eat_keyword("async");
   eat_keyword("move");
-  if (op_at(0, "||")) {
+  if (peek_punct("||")) {
     bump();
     bump();
   } else if (peek_punct("|")) {
     bump();
     while (!peek_punct("|")) {
       if (!parse_outer_attrs() || !parse_pat_single()) return false;
-      if (peek_punct(":") && !op_at(0, "::")) {
+      if (peek_op(":")) {
         bump();
         if (!parse_type()) return false;
       }
@@ -123,7 +118,7 @@ bool Parser::expr_closure(std::uint8_t r) {
     fail("expected `|`");
     return false;
   }
-  if (op_at(0, "->")) {
+  if (peek_punct("->")) {
     bump();
     bump();
     if (!parse_type_no_bounds()) return false;
@@ -131,7 +126,7 @@ bool Parser::expr_closure(std::uint8_t r) {
     return parse_block();
   }
   ExprFacts body{pos_};
-  return expr_assoc(r & ~(kStmtBits | kAllowLet), 0, body);
+  return expr_assoc(r.without(kStmtBits | kAllowLet), 0, body);
 }
 
 }  // namespace zv::syntax

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "syntax/parser.h"
@@ -10,15 +11,20 @@
 
 namespace zv::syntax {
 
-// Reaches the lookahead set, which only the parser's own rules use.
+// Reaches the lookahead set, the guards and marks, which only the
+// parser's own rules use.
 struct ParserAccess {
+  using Group = Parser::GroupScope;
+  using Mark = Parser::Mark;
   static void choice_test_alt(Parser& p, std::string_view name) {
     if (name == "<end>") p.expect_alt_end();
     else p.expect_alt(name);
   }
   static void choice_test_fail(Parser& p) { p.fail_expected(); }
   static void choice_test_bump(Parser& p) { p.bump(); }
-  static void choice_test_enter(Parser& p) { p.enter_group(); }
+  static Mark mark(const Parser& p) { return p.mark(); }
+  static void reset(Parser& p, const Mark& m) { p.reset(m); }
+  static std::uint32_t depth(const Parser& p) { return p.depth_; }
 };
 
 }  // namespace zv::syntax
@@ -179,7 +185,8 @@ TEST(ParseError, ChoiceAmongAlternatives) {
   auto choice = [](std::vector<std::string_view> alts, bool enter = false, int skip = 0,
                    bool record_before_skip = false) {
     return Grammar([=](Parser& p) {
-      if (enter) A::choice_test_enter(p);
+      std::optional<A::Group> group;
+      if (enter) group.emplace(p);
       if (record_before_skip)
         for (std::string_view a : alts) A::choice_test_alt(p, a);
       for (int i = 0; i < skip; ++i) A::choice_test_bump(p);
@@ -205,6 +212,69 @@ TEST(ParseError, ChoiceAmongAlternatives) {
       // Alternatives peeked at an earlier position do not count.
       {"x y", choice({"`a`"}, false, 1, true), {"unexpected token", "y", "y"}},
   });
+}
+
+// A parser over `text`, for tests that drive it step by step.
+struct Stepped {
+  explicit Stepped(std::string text) : src(std::move(text)), p(src.tokens, arena) {}
+  Source src;
+  Arena arena;
+  Parser p;
+};
+
+// A rule that fails inside a group leaves the group on its way out: the
+// scope and depth are those of the caller again, as a retry from a mark
+// needs them.
+TEST(ParseError, FailureInsideAGroupRestoresTheScope) {
+  using A = syntax::ParserAccess;
+  Stepped s("f(a b) c");
+  A::Mark start = A::mark(s.p);
+  EXPECT_EQ(s.p.parse_expr(), nullptr);
+  ASSERT_TRUE(s.p.failed());
+  EXPECT_EQ(s.p.error().messages[0].text, "expected `,`");
+  ASSERT_NE(s.p.peek(), nullptr);
+  EXPECT_EQ(s.p.peek()->text, "c");
+  EXPECT_EQ(A::depth(s.p), 0u);
+  A::reset(s.p, start);
+  EXPECT_EQ(s.p.peek()->text, "f");
+}
+
+// The recorded failure can be read again, whole: a second read never gives
+// an error without a message (which would expand to nothing).
+TEST(ParseError, FailureReadTwiceIsTheSame) {
+  Stepped s("a b");
+  ASSERT_TRUE(s.p.parse_expr());
+  EXPECT_FALSE(s.p.expect_punct(","));
+  Error first = s.p.error();
+  Error second = s.p.error();
+  std::optional<Error> finished = s.p.finish();
+  ASSERT_TRUE(finished);
+  for (const Error* e : {&first, &second, &*finished}) {
+    ASSERT_EQ(e->messages.size(), 1u);
+    EXPECT_EQ(e->messages[0].text, "expected `,`");
+    EXPECT_EQ(s.src.covered(e->messages[0].start), "b");
+  }
+}
+
+// Going back to a mark undoes what the abandoned reading recorded: a group
+// left unfinished, and the alternatives it tried.
+TEST(ParseError, ResetUndoesTheUnfinishedGroupAndAlternatives) {
+  using A = syntax::ParserAccess;
+  Stepped alts("(a b)");
+  A::Mark start = A::mark(alts.p);
+  A::choice_test_alt(alts.p, "`x`");
+  A::reset(alts.p, start);
+  A::choice_test_alt(alts.p, "`y`");
+  A::choice_test_fail(alts.p);
+  ASSERT_TRUE(alts.p.failed());
+  EXPECT_EQ(alts.p.error().messages[0].text, "expected `y`");
+
+  Stepped group("(a b)");
+  start = A::mark(group.p);
+  { A::Group inside(group.p); }  // left with `a b` unread
+  A::reset(group.p, start);
+  A::choice_test_bump(group.p);  // the group, whole
+  EXPECT_FALSE(group.p.finish());
 }
 
 // The failure tables of the list macros (comma-separated expressions).

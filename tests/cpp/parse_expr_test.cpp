@@ -35,11 +35,11 @@ std::string read(Entry entry, const std::string& text) {
   syntax::Range r;
   if (entry == Entry::Pat) {
     syntax::Pat* pat = p.parse_pat_top();
-    if (!pat) return "error: " + p.take_error().messages[0].text;
+    if (!pat) return "error: " + p.error().messages[0].text;
     r = pat->range;
   } else {
     syntax::Expr* e = entry == Entry::Expr ? p.parse_expr() : p.parse_arm_body();
-    if (!e) return "error: " + p.take_error().messages[0].text;
+    if (!e) return "error: " + p.error().messages[0].text;
     r = e->range;
   }
   EXPECT_EQ(r.end, p.pos()) << text;
@@ -235,33 +235,59 @@ TEST(BlockContents, InnerAttrsStatementsAndLast) {
   }
 }
 
-// The facts the expansions ask about.
-TEST(ExprFacts, PathIdentAndBlock) {
+// Punctuation by its characters, and operators as rustc's lexer glues them:
+// `:` begins `::` but is not the operator there.
+TEST(Lookahead, CharactersAndGluedOperators) {
   struct Case {
     const char* input;
-    bool path, ident, block;
+    const char* op;
+    std::uint32_t at;
+    bool chars, glued;
   } cases[] = {
-      {"fut", true, true, false},
-      {"a::b", true, false, false},
-      {"::a", true, false, false},
-      {"<T as U>::f", true, false, false},
-      {"Vec::<u8>::new", true, false, false},
-      {"#[a] fut", true, false, false},
-      {"fut()", false, false, false},
-      {"(fut)", false, false, false},
-      {"fut.0", false, false, false},
-      {"m!()", false, false, false},
-      {"S {}", false, false, false},
-      {"{ x }", false, false, true},
-      {"#[a] { x }", false, false, true},
-      {"'l: { x }", false, false, true},
-      {"{ x }.y", false, false, false},
-      {"unsafe { x }", false, false, false},
-      {"async { x }", false, false, false},
-      {"const { x }", false, false, false},
-      {"if a { x }", false, false, false},
-      {"loop { x }", false, false, false},
-      {"'l: loop { x }", false, false, false},
+      {"::", ":", 0, true, false},     {": :", ":", 0, true, true},      {"::", "::", 0, true, true},
+      {"=>", "=", 0, true, false},     {"==", "=", 0, true, false},      {"= >", "=", 0, true, true},
+      {"..=", "..", 0, true, false},   {"..=", "..=", 0, true, true},    {"...", "...", 0, true, true},
+      {"..", "..", 0, true, true},     {"<<=", "<", 0, true, false},     {"<<=", "<<", 0, true, false},
+      {"<<=", "<<=", 0, true, true},   {"&&", "&", 0, true, false},      {"| |", "|", 0, true, true},
+      {"a += 1", "+", 1, true, false}, {"a += 1", "+=", 1, true, true},  {"a - > b", "->", 1, false, false},
+      {"x", ":", 0, false, false},     {"(a) !", "!", 1, true, true},    {"a", "!", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    Source src(c.input);
+    Arena arena;
+    Parser p(src.tokens, arena);
+    EXPECT_EQ(p.peek_punct(c.op, c.at), c.chars) << c.input << " / " << c.op;
+    EXPECT_EQ(p.peek_op(c.op, c.at), c.glued) << c.input << " / " << c.op;
+  }
+}
+
+// The facts the expansions ask about.
+TEST(ExprFacts, SingleIdentAndBlock) {
+  struct Case {
+    const char* input;
+    bool ident, block;
+  } cases[] = {
+      {"fut", true, false},
+      {"a::b", false, false},
+      {"::a", false, false},
+      {"<T as U>::f", false, false},
+      {"Vec::<u8>::new", false, false},
+      {"#[a] fut", false, false},
+      {"fut()", false, false},
+      {"(fut)", false, false},
+      {"fut.0", false, false},
+      {"m!()", false, false},
+      {"S {}", false, false},
+      {"{ x }", false, true},
+      {"#[a] { x }", false, true},
+      {"'l: { x }", false, true},
+      {"{ x }.y", false, false},
+      {"unsafe { x }", false, false},
+      {"async { x }", false, false},
+      {"const { x }", false, false},
+      {"if a { x }", false, false},
+      {"loop { x }", false, false},
+      {"'l: loop { x }", false, false},
   };
   for (const Case& c : cases) {
     Source src(c.input);
@@ -270,7 +296,6 @@ TEST(ExprFacts, PathIdentAndBlock) {
     syntax::Expr* e = p.parse_expr();
     ASSERT_TRUE(e) << c.input;
     EXPECT_TRUE(p.at_end()) << c.input;
-    EXPECT_EQ(e->is_path, c.path) << c.input;
     EXPECT_EQ(e->is_single_ident, c.ident) << c.input;
     EXPECT_EQ(e->is_block, c.block) << c.input;
   }

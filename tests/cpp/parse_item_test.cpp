@@ -55,7 +55,6 @@ TEST(Path, SingleIdentifier) {
       return e != nullptr;
     });
     ASSERT_FALSE(err) << err->messages[0].text;
-    EXPECT_TRUE(e->is_path);
     EXPECT_EQ(e->is_single_ident, single);
   }
 }
