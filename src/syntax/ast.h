@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/token.h"
 
@@ -21,6 +22,12 @@ struct Range {
 
 inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
 
+// Invisible groups (`macro_rules!` fragments) that were read as an operand
+// and hold more than one tree, by flat index, ascending. rustc forgets the
+// grouping of such a group when it comes back among tokens a macro built
+// (`x * ⟦1 + 2⟧` reads as `x * 1 + 2`), so the printer parenthesizes them.
+using ParenFragments = std::span<const std::uint32_t>;
+
 struct Expr {
   Range range;
   // A path expression in any form (`a`, `a::b`, `<T as U>::f`, `Vec::<u8>::new`).
@@ -31,6 +38,7 @@ struct Expr {
   // A brace-delimited block expression, also with outer attributes or a
   // label; not `unsafe`/`async`/`const` blocks nor `if`/`match`/loops.
   bool is_block = false;
+  ParenFragments paren_fragments;
 };
 
 struct Pat {
@@ -51,6 +59,7 @@ struct FnItem {
   Range inner_attrs;                  // at the top of the body
   Range stmts;                        // every statement after the inner attributes
   Range last_stmt;                    // empty when the body has no statement
+  ParenFragments paren_fragments;     // in the body's statements
 };
 
 struct EnumItem {
