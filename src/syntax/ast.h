@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "core/token.h"
 
@@ -22,11 +21,14 @@ struct Range {
 
 inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
 
-// Invisible groups (`macro_rules!` fragments) that were read as an operand
-// and hold more than one tree, by flat index, ascending. rustc forgets the
-// grouping of such a group when it comes back among tokens a macro built
-// (`x * ⟦1 + 2⟧` reads as `x * 1 + 2`), so the printer parenthesizes them.
-using ParenFragments = std::span<const std::uint32_t>;
+// The invisible groups (`macro_rules!` fragments) that the parse read as an
+// operand and that hold more than one tree. rustc forgets the grouping of
+// such a group when it comes back among tokens a macro built (`x * ⟦1 + 2⟧`
+// reads as `x * 1 + 2`), so the printer parenthesizes them.
+struct ParenFragments {
+  const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
+  bool has(std::uint32_t index) const { return marks && marks[index]; }
+};
 
 struct Expr {
   Range range;
@@ -59,7 +61,7 @@ struct FnItem {
   Range inner_attrs;                  // at the top of the body
   Range stmts;                        // every statement after the inner attributes
   Range last_stmt;                    // empty when the body has no statement
-  ParenFragments paren_fragments;     // in the body's statements
+  ParenFragments paren_fragments;
 };
 
 struct EnumItem {

@@ -68,28 +68,22 @@ Expr* Parser::parse_expr_r(std::uint8_t restrictions) {
   if (failed()) return nullptr;
   ExprFacts f;
   f.begin = pos_;
-  const std::size_t fragments = paren_fragments_.size();
   if (!expr_assoc(restrictions, 0, f)) return nullptr;
   Expr* e = arena_.make<Expr>();
   e->range = {f.begin, pos_};
   e->is_path = f.is_path;
   e->is_single_ident = f.is_single_ident;
   e->is_block = f.is_block;
-  e->paren_fragments = paren_fragments_since(fragments);
+  e->paren_fragments = paren_fragments();
   return e;
 }
 
-void Parser::unmark_whole_fragment(std::uint32_t begin, std::size_t mark) {
-  if (mark < paren_fragments_.size() && paren_fragments_[mark] == begin && pos_ == toks_[begin].next(begin))
-    paren_fragments_.erase(paren_fragments_.begin() + static_cast<std::ptrdiff_t>(mark));
-}
-
-ParenFragments Parser::paren_fragments_since(std::size_t mark) {
-  const std::size_t n = paren_fragments_.size() - mark;
-  if (n == 0) return {};
-  std::uint32_t* at = arena_.make_array<std::uint32_t>(n);
-  for (std::size_t i = 0; i < n; ++i) at[i] = paren_fragments_[mark + i];
-  return {at, n};
+void Parser::mark_fragment() {
+  const Token& g = toks_[pos_];
+  // One tree has no grouping to lose.
+  if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
+  if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+  paren_marks_[pos_] = 1;
 }
 
 int Parser::peek_binop(int* len) const {
@@ -145,7 +139,6 @@ bool Parser::can_begin_expr(std::uint8_t r) const {
 bool Parser::expr_assoc(std::uint8_t r, int min_prec, ExprFacts& f) {
   if (!enter_depth()) return false;
   const std::uint32_t begin = pos_;
-  const std::size_t fragments = paren_fragments_.size();
   bool ok = [&] {
     const std::uint8_t sub = r & ~kStmtBits;
     // A prefix range takes what follows as its end and stands alone.
@@ -197,7 +190,8 @@ bool Parser::expr_assoc(std::uint8_t r, int min_prec, ExprFacts& f) {
   // A whole expression, or the right side of an assignment, is bounded by
   // what surrounds it, not by precedence: a fragment there keeps its
   // meaning unparenthesized (and parentheses would draw unused_parens).
-  if (ok && min_prec <= kPrecAssign) unmark_whole_fragment(begin, fragments);
+  if (ok && min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
+    paren_marks_[begin] = 0;
   return ok;
 }
 
@@ -315,7 +309,7 @@ bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
       switch (t->delim) {
         case Delim::None: {
           // A fragment from `macro_rules!`: one whole expression.
-          if (t->len > 0 && toks_[pos_ + 1].next(pos_ + 1) < pos_ + 1 + t->len) paren_fragments_.push_back(pos_);
+          mark_fragment();
           Scope s = enter_group();
           bool ok = parse_expr_r(kNoRestriction) != nullptr;
           leave_group(s);

@@ -269,9 +269,8 @@ FnItem* Parser::parse_fn_item() {
   FnItem* f = arena_.make<FnItem>();
   if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
   if (!parse_visibility(&f->vis)) return nullptr;
-  const std::size_t fragments = paren_fragments_.size();
   if (!parse_fn(f)) return nullptr;
-  f->paren_fragments = paren_fragments_since(fragments);
+  f->paren_fragments = paren_fragments();
   return f;
 }
 

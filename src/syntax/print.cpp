@@ -1,17 +1,15 @@
 #include "syntax/print.h"
 
-#include <algorithm>
-
 namespace zv::syntax {
 
 void print(TokenSpan toks, Range r, TokenVec& out) { append_tokens(out, slice(toks, r)); }
 
 void print(TokenSpan toks, Range r, ParenFragments paren, TokenVec& out) {
-  if (paren.empty()) return print(toks, r, out);
+  if (!paren.marks) return print(toks, r, out);
   std::uint32_t copied = r.begin;  // trees before this one are written
   for (std::uint32_t i = r.begin; i < r.end; i = toks[i].next(i)) {
     const Token& t = toks[i];
-    if (!t.is_group(Delim::None) || !std::binary_search(paren.begin(), paren.end(), i)) continue;
+    if (!paren.has(i)) continue;
     print(toks, {copied, i}, out);
     Token open = t;
     open.delim = Delim::Paren;
