@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/expansions.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::executor {
 namespace {
@@ -73,7 +74,7 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
     b.append(item.subspan(fn->body, body.next(fn->body) - fn->body));
   } else {
     open_like(b, body);
-    b.append(syntax::slice(item, fn->stmts));
+    syntax::print(item, fn->stmts, fn->paren_fragments, out);
     b.close();
   }
   b.q(")");

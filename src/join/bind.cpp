@@ -4,6 +4,7 @@
 #include "core/builder.h"
 #include "join/join.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::join {
 
@@ -32,12 +33,12 @@ BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> futu
   for (std::uint32_t i = 0; i < future_exprs.size(); ++i) {
     Builder(r.idents, arena, span).numbered_ident("_fut", i);
     const TokenSpan ident(&r.idents.back(), 1);
-    const TokenSpan expr = syntax::slice(input, future_exprs[i]->range);
+    const syntax::Expr& expr = *future_exprs[i];
     TokenVec& stmts = r.bindings.emplace_back();
-    stmts.reserve(expr.size() + 34);  // the two statements around the expression
+    stmts.reserve(expr.range.size() + 34);  // the two statements around the expression
     Builder b(stmts, arena);
     b.q("let mut").append(ident).q("= __zorvane_crate::future::maybe_done(");
-    b.append(expr);
+    syntax::print_expr(input, expr, stmts);
     b.q(");");
     b.q("let mut").append(ident).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(ident).q(") };");
   }

@@ -61,7 +61,9 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
       b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(expr).close().q(";");
       names.push_back(expr);
     } else {
-      b.q("let mut").append(one(variant_idents[i])).q("=").append(expr).q(";");
+      b.q("let mut").append(one(variant_idents[i])).q("=");
+      syntax::print_expr(input, e, out);
+      b.q(";");
       names.push_back(one(variant_idents[i]));
     }
   }
@@ -98,14 +100,18 @@ void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& varian
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
     b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
-    b.q("=>").append(syntax::slice(input, body->range)).q(",");
+    b.q("=>");
+    syntax::print_expr(input, *body, out);
+    b.q(",");
   }
 }
 
 void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
                        Arena& arena) {
   Builder b(out, arena);
-  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace).append(syntax::slice(input, body.range)).close();
+  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace);
+  syntax::print_expr(input, body, out);
+  b.close();
   b.q(",");
 }
 

@@ -6,6 +6,7 @@
 #include "select/pieces.h"
 #include "select/select.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::select {
 
@@ -74,7 +75,8 @@ void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Are
   make_result_arms(input, sel, variants, name, out, arena);
   if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, out, arena);
   if (sel.default_body) {
-    b.q("}, _ =>").append(syntax::slice(input, sel.default_body->range));
+    b.q("}, _ =>");
+    syntax::print_expr(input, *sel.default_body, out);
   }
   b.q("}");
   b.close();

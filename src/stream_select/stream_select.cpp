@@ -9,6 +9,7 @@
 #include "core/expansions.h"
 #include "stream_select/names.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::stream_select {
 namespace {
@@ -85,7 +86,9 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
   b.q("StreamSelect(");
   for (std::size_t i = 0; i < exprs.size(); ++i) {
     if (i) b.q(",");
-    b.q("Some(").append(syntax::slice(input, exprs[i]->range)).q(")");
+    b.q("Some(");
+    syntax::print_expr(input, *exprs[i], result.tokens);
+    b.q(")");
   }
   b.q(") }");
   return result;

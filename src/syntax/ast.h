@@ -21,6 +21,15 @@ struct Range {
 
 inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
 
+// The invisible groups (`macro_rules!` fragments) that the parse read as an
+// operand and that hold more than one tree. rustc forgets the grouping of
+// such a group when it comes back among tokens a macro built (`x * ⟦1 + 2⟧`
+// reads as `x * 1 + 2`), so the printer parenthesizes them.
+struct ParenFragments {
+  const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
+  bool has(std::uint32_t index) const { return marks && marks[index]; }
+};
+
 struct Expr {
   Range range;
   // A path of exactly one identifier segment with no attribute, no leading
@@ -29,6 +38,7 @@ struct Expr {
   // A brace-delimited block expression, also with outer attributes or a
   // label; not `unsafe`/`async`/`const` blocks nor `if`/`match`/loops.
   bool is_block = false;
+  ParenFragments paren_fragments;
 };
 
 struct Pat {
@@ -45,6 +55,7 @@ struct FnItem {
   Range inner_attrs;                  // at the top of the body
   Range stmts;                        // every statement after the inner attributes
   Range last_stmt;                    // empty when the body has no statement
+  ParenFragments paren_fragments;
 };
 
 struct EnumItem {

@@ -128,6 +128,7 @@ Parser::Mark Parser::mark() const {
 void Parser::reset(const Mark& m) {
   assert(m.end == end_ && m.group == scope_group_ && m.depth == depth_ &&
          "a guard made after the mark is still open");
+  for (std::uint32_t i = m.pos; paren_marks_ && i < pos_; ++i) paren_marks_[i] = 0;
   pos_ = m.pos;
   unfinished_token_ = m.unfinished;
   if (expected_pos_ == m.expected_pos) {

@@ -86,7 +86,16 @@ Expr* Parser::parse_expr_r(Restrictions r) {
   e->range = {f.begin, pos_};
   e->is_single_ident = f.is_single_ident;
   e->is_block = f.is_block;
+  e->paren_fragments = paren_fragments();
   return e;
+}
+
+void Parser::mark_fragment() {
+  const Token& g = toks_[pos_];
+  // One tree has no grouping to lose.
+  if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
+  if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+  paren_marks_[pos_] = 1;
 }
 
 int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
@@ -142,6 +151,17 @@ bool Parser::can_begin_expr(Restrictions r) const {
 }
 
 bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
+  const std::uint32_t begin = pos_;
+  if (!expr_assoc_ops(r, min_prec, f)) return false;
+  // A whole expression, or the right side of an assignment, is bounded by
+  // what surrounds it, not by precedence: a fragment there keeps its
+  // meaning unparenthesized (and parentheses would draw unused_parens).
+  if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
+    paren_marks_[begin] = 0;
+  return true;
+}
+
+bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
   DepthGuard depth(*this);
   if (!depth) return false;
   const Restrictions sub = r.without(kStmtBits);
@@ -302,6 +322,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       switch (t->delim) {
         case Delim::None: {
           // A fragment from `macro_rules!`: one whole expression.
+          mark_fragment();
           GroupScope group(*this);
           return parse_expr_r({}) != nullptr;
         }

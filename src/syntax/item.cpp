@@ -269,6 +269,7 @@ FnItem* Parser::parse_fn_item() {
   if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
   if (!parse_visibility(&f->vis)) return nullptr;
   if (!parse_fn(f)) return nullptr;
+  f->paren_fragments = paren_fragments();
   return f;
 }
 

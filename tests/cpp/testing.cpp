@@ -2,12 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zv::testing {
 
-Source::Source(std::string t) : text(std::move(t)) {
-  LexResult r = lex(text, arena, map);
+namespace {
+
+constexpr std::string_view kOpenMark = "⟦";
+constexpr std::string_view kCloseMark = "⟧";
+
+// Each mark becomes a parenthesis padded on the inside to the mark's width,
+// so that offsets stay those of the text and a group covers its marks;
+// returns the offsets of the opening ones.
+std::vector<std::uint32_t> unmark(std::string& text) {
+  std::vector<std::uint32_t> opens;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool open = text.compare(i, kOpenMark.size(), kOpenMark) == 0;
+    if (!open && text.compare(i, kCloseMark.size(), kCloseMark) != 0) continue;
+    if (open) opens.push_back(static_cast<std::uint32_t>(i));
+    text.replace(i, kOpenMark.size(), open ? "(  " : "  )");
+  }
+  return opens;
+}
+
+}  // namespace
+
+Source::Source(std::string t) : text(std::move(t)), lexed(text) {
+  std::vector<std::uint32_t> opens = unmark(lexed);
+  LexResult r = lex(lexed, arena, map);
   if (r.error) ADD_FAILURE() << "lex error: " << r.error->message << " at " << r.error->offset;
   tokens = std::move(r.tokens);
+  for (Token& tok : tokens)
+    if (tok.is_group(Delim::Paren) && std::find(opens.begin(), opens.end(), map.ranges[tok.span_open].lo) != opens.end())
+      tok.delim = Delim::None;
 }
 
 std::string Source::covered(SpanId span) const {

@@ -15,6 +15,8 @@ namespace zv::testing {
 
 // Source text lexed into tokens. Span 0, the call site, covers the whole
 // text. Not movable: tokens point into the text and the arena.
+// `⟦` … `⟧` stand for an invisible group, as rustc hands a `macro_rules!`
+// fragment over; its span covers the marks.
 struct Source {
   explicit Source(std::string text);  // a lex error fails the current test
   Source(const Source&) = delete;
@@ -24,6 +26,7 @@ struct Source {
   std::string covered(SpanId span) const;
 
   std::string text;
+  std::string lexed;  // text with the invisible-group marks made lexable
   Arena arena;
   SourceMap map;
   TokenVec tokens;
