@@ -14,18 +14,18 @@ use std::ffi::OsString;
 use std::fs;
 use std::io::{self, Write};
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Output, Stdio};
-use std::time::SystemTime;
+use std::process::{self, Child, Command, ExitStatus, Output, Stdio};
+use std::thread;
+use std::time::Duration;
 
 const LIB_NAME: &str = "zorvane_macro_core";
 
 /// The sources, in path order, are split into this many translation units
 /// of consecutive files, whatever the machine: which files share a unit,
 /// and so whether two names in anonymous namespaces clash, is the same
-/// everywhere. One unit per file parses the standard headers 27 times; four
-/// units take 3.1 s of C++ on two cores (one unit 4.6 s, two 3.0 s) and
-/// less on more.
-const UNITS: usize = 4;
+/// everywhere. The standard headers are most of the work: a clean build as
+/// a dependency on two cores takes 4.1 s with two units, 4.5 s with four.
+const UNITS: usize = 2;
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set by cargo"));
@@ -33,8 +33,9 @@ fn main() {
     let target = env::var("TARGET").expect("TARGET is set by cargo");
     let src = root.join("src");
 
-    // Cargo scans a directory's files for changes; it reruns this script,
-    // which then decides which units to recompile.
+    // Cargo scans a directory's files for changes. Every run compiles every
+    // unit: recompiling only the one whose files changed saved 0.3-0.6 s of
+    // a 3.3 s rebuild on two cores, as the two units compile side by side.
     println!("cargo:rerun-if-changed=src");
     println!("cargo:rerun-if-changed=build.rs");
     // Tests that load the built library into rustc need the very compiler
@@ -44,18 +45,14 @@ fn main() {
     }
 
     let mut sources = Vec::new();
-    let mut headers = Vec::new();
-    walk(&src, &mut sources, &mut headers);
+    walk(&src, &mut sources);
     sources.sort();
 
     let toolchain = Toolchain::detect(&target, &src);
     let obj_dir = out_dir.join("obj");
-    create_dir(&obj_dir);
-    let newest_header = headers.iter().filter_map(|h| mtime(h)).max();
-
+    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
     let units = plan_units(&sources, &obj_dir, toolchain.object_ext);
-    let stale: Vec<&Unit> = units.iter().filter(|u| !u.is_fresh(&toolchain, newest_header)).collect();
-    compile_all(&toolchain, &stale);
+    compile_all(&toolchain, &units);
 
     let archive = out_dir.join(toolchain.archive_name());
     toolchain.archive(&archive, units.iter().map(|u| &u.object));
@@ -67,29 +64,20 @@ fn main() {
     }
 }
 
-/// Collects the .cpp sources and the headers below `dir`.
-fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
+/// Collects the .cpp sources below `dir`.
+fn walk(dir: &Path, sources: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(d) = pending.pop() {
         let entries = fs::read_dir(&d).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", d.display(), e)));
         for entry in entries {
             let path = entry.unwrap_or_else(|e| fail(&format!("cannot list {}: {}", d.display(), e))).path();
-            match path.extension().and_then(|e| e.to_str()) {
-                _ if path.is_dir() => pending.push(path),
-                Some("cpp") => sources.push(path),
-                Some("h") | Some("inc") => headers.push(path),
-                _ => {}
+            if path.is_dir() {
+                pending.push(path);
+            } else if path.extension().map_or(false, |e| e == "cpp") {
+                sources.push(path);
             }
         }
     }
-}
-
-fn mtime(path: &Path) -> Option<SystemTime> {
-    fs::metadata(path).and_then(|m| m.modified()).ok()
-}
-
-fn create_dir(dir: &Path) {
-    fs::create_dir_all(dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", dir.display(), e)));
 }
 
 /// Ends the build with one message; a panic would add a backtrace note
@@ -148,6 +136,7 @@ struct Toolchain {
     object_ext: &'static str,
     runtime: Option<&'static str>,
     target: String,
+    src: PathBuf,
 }
 
 impl Toolchain {
@@ -187,7 +176,7 @@ impl Toolchain {
             Some("stdc++")
         };
         let object_ext = if msvc { "obj" } else { "o" };
-        Toolchain { msvc, cxx, ar, flags, object_ext, runtime, target: target.to_string() }
+        Toolchain { msvc, cxx, ar, flags, object_ext, runtime, target: target.to_string(), src: src.to_path_buf() }
     }
 
     fn archive_name(&self) -> String {
@@ -261,38 +250,13 @@ fn report(output: &Output) {
     let _ = io::stderr().write_all(&output.stderr);
 }
 
-/// A translation unit that includes `members`, and its object.
+/// A translation unit that includes `members`, its object and the
+/// compiler's output.
 struct Unit {
     source: PathBuf,
     object: PathBuf,
+    log: PathBuf,
     members: Vec<PathBuf>,
-    /// The compile command and member list it was last built with, beside
-    /// the object; written only once the object is complete.
-    stamp: PathBuf,
-}
-
-impl Unit {
-    fn stamp_text(&self, toolchain: &Toolchain) -> String {
-        format!("{:?}\n{}", toolchain.compile_command(&self.source, &self.object), self.text())
-    }
-
-    fn text(&self) -> String {
-        let lines = self.members.iter().map(|m| format!("#include \"{}\"\n", m.to_string_lossy().replace('\\', "/")));
-        lines.collect()
-    }
-
-    /// Recompiling only the stale units makes a rebuild after touching one
-    /// C++ file 1.3 s instead of 3.3 s on two cores.
-    fn is_fresh(&self, toolchain: &Toolchain, newest_header: Option<SystemTime>) -> bool {
-        let built = match mtime(&self.object) {
-            Some(t) => t,
-            None => return false,
-        };
-        let same_command = fs::read_to_string(&self.stamp).map_or(false, |s| s == self.stamp_text(toolchain));
-        same_command
-            && newest_header.map_or(true, |h| h < built)
-            && self.members.iter().all(|m| mtime(m).map_or(false, |t| t < built))
-    }
 }
 
 /// Splits the sources, in path order, into `UNITS` runs of consecutive
@@ -305,60 +269,77 @@ fn plan_units(sources: &[PathBuf], obj_dir: &Path, object_ext: &str) -> Vec<Unit
         let unit = Unit {
             source: obj_dir.join(format!("unit{}.cpp", k)),
             object: obj_dir.join(format!("unit{}.{}", k, object_ext)),
-            stamp: obj_dir.join(format!("unit{}.stamp", k)),
+            log: obj_dir.join(format!("unit{}.log", k)),
             members,
         };
-        let text = unit.text();
-        if fs::read_to_string(&unit.source).map_or(true, |old| old != text) {
-            fs::write(&unit.source, &text)
-                .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.source.display(), e)));
-        }
+        let text: String = unit
+            .members
+            .iter()
+            .map(|m| format!("#include \"{}\"\n", m.to_string_lossy().replace('\\', "/")))
+            .collect();
+        fs::write(&unit.source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.source.display(), e)));
         units.push(unit);
     }
     units
 }
 
 /// Compiles the units, up to NUM_JOBS at a time (cargo's share of the
-/// machine for this script); the first that fails ends the build with the
-/// compiler's own messages and the command.
-fn compile_all(toolchain: &Toolchain, units: &[&Unit]) {
+/// machine for this script), starting the next as soon as any ends. Their
+/// output goes to files, so a chatty compiler never blocks on a pipe. The
+/// first that fails ends the build with the compiler's own messages and
+/// the command.
+fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
     let workers = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).max(1);
-    let mut running: Vec<(&Unit, Child, Command)> = Vec::new(); // in start order
+    let mut running: Vec<(&Unit, Child, Command)> = Vec::new();
     let mut next = units.iter();
     loop {
         while running.len() < workers {
             let unit = match next.next() {
-                Some(unit) => *unit,
+                Some(unit) => unit,
                 None => break,
             };
-            // A half-written object must not look up to date next time.
-            let _ = fs::remove_file(&unit.stamp);
-            let _ = fs::remove_file(&unit.object);
             let mut cmd = toolchain.compile_command(&unit.source, &unit.object);
-            cmd.stdout(Stdio::piped()).stderr(Stdio::piped());
+            let log = fs::File::create(&unit.log)
+                .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", unit.log.display(), e)));
+            let log2 = log.try_clone().unwrap_or_else(|e| fail(&format!("cannot share {}: {}", unit.log.display(), e)));
+            cmd.stdout(log).stderr(log2);
             let child = spawn(&mut cmd, &toolchain.cxx, "CXX", &toolchain.target, "a C++20 compiler");
             running.push((unit, child, cmd));
         }
         if running.is_empty() {
             return;
         }
-        // The oldest first; the others wait at worst on a full pipe.
-        let (unit, child, cmd) = running.remove(0);
-        let output = child.wait_with_output().unwrap_or_else(|e| fail(&format!("cannot wait for {:?}: {}", cmd, e)));
-        report(&output);
-        if !output.status.success() {
+        let (i, status) = wait_any(&mut running);
+        let (unit, _, cmd) = running.remove(i);
+        let _ = io::stderr().write_all(&fs::read(&unit.log).unwrap_or_default());
+        if !status.success() {
             for (_, mut other, _) in running {
                 let _ = other.kill();
                 let _ = other.wait();
             }
-            let members: Vec<String> = unit.members.iter().map(|m| m.display().to_string()).collect();
+            let src = toolchain.src.as_path();
+            let members: Vec<String> =
+                unit.members.iter().map(|m| m.strip_prefix(src).unwrap_or(m).display().to_string()).collect();
             fail(&format!(
-                "compiling the C++ core failed: {:?}\n(this unit includes {}; names in anonymous namespaces must differ between them)",
+                "compiling the C++ core failed: {:?}\n\
+                 (the unit includes {} of src/; names in anonymous namespaces must differ between them)",
                 cmd,
                 members.join(", ")
             ));
         }
-        fs::write(&unit.stamp, unit.stamp_text(toolchain))
-            .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.stamp.display(), e)));
+    }
+}
+
+/// The index and status of the first of `running` to end.
+fn wait_any(running: &mut [(&Unit, Child, Command)]) -> (usize, ExitStatus) {
+    loop {
+        for (i, (_, child, cmd)) in running.iter_mut().enumerate() {
+            match child.try_wait() {
+                Ok(Some(status)) => return (i, status),
+                Ok(None) => {}
+                Err(e) => fail(&format!("cannot wait for {:?}: {}", cmd, e)),
+            }
+        }
+        thread::sleep(Duration::from_millis(5));
     }
 }
