@@ -35,6 +35,8 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+STEP_LOGS="$work/logs"
+mkdir -p "$STEP_LOGS"
 . "$root/scripts/steps.sh"
 
 # The tree without build output, git data or the lock file.
@@ -94,18 +96,23 @@ if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then
   if step copy-tree copy_tree; then
     step old-rust-build old_cargo build --offline --workspace \
       && step old-rust-test old_cargo test --offline --workspace
+    count old-rust-test cargo
   fi
 else
   missing "old-rust" "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
 fi
 
 step cargo-g++ cxx_build g++ g++ ""
+count cargo-g++ cargo
 step cargo-clang++ cxx_build clang++ clang++ ""
+count cargo-clang++ cargo
 if echo '#include <vector>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null; then
   step cargo-clang++-libc++ cxx_build libcxx clang++ "-stdlib=libc++"
+  count cargo-clang++-libc++ cargo
 else
   missing "cargo-clang++-libc++" "no libc++ for clang++ (Debian: apt-get install libc++-dev libc++abi-dev)"
 fi
 step cmake-clang++ cmake_clang
+count cmake-clang++ ctest
 
 step_summary "compat summary"
