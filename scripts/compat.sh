@@ -22,22 +22,10 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-old_rustc="${OLD_RUSTC:-/usr/bin/rustc}"
-old_cargo="${OLD_CARGO:-/usr/bin/cargo}"
-old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
 target="${COMPAT_TARGET:-$root/target-compat}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-# The current toolchain for the compiler builds, as in test-main.sh.
-if [ -d "$HOME/.cargo/bin" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-STEP_LOGS="$work/logs"
-mkdir -p "$STEP_LOGS"
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
+work="$scratch"
 
 # The tree without build output, git data or the lock file.
 copy_tree() {
@@ -65,19 +53,6 @@ old_cargo() {
 
 # Builds the proc-macro library with one C++ compiler and runs the tests
 # that load it into rustc and into the IDE's proc-macro server.
-# A tool this machine lacks: CI installs everything, so there it is a
-# failure; elsewhere the step is skipped and says why.
-missing() {
-  local name="$1" why="$2"
-  echo "$why"
-  if [ "${CI:-}" = true ]; then
-    steps+=("FAILED  $name ($why)")
-    failed_steps+=("$name")
-  else
-    steps+=("skipped $name ($why)")
-  fi
-}
-
 cxx_build() {
   local name="$1" cxx="$2" cxxflags="$3"
   CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro

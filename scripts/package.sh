@@ -13,17 +13,8 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-old_rustc="${OLD_RUSTC:-/usr/bin/rustc}"
-old_cargo="${OLD_CARGO:-/usr/bin/cargo}"
-if [ -d "$HOME/.cargo/bin" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-STEP_LOGS="$work/logs"
-mkdir -p "$STEP_LOGS"
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
+work="$scratch"
 
 # The package's files, beside cargo's own (the normalised manifest, the
 # original, the lock file and the VCS note).
@@ -55,20 +46,11 @@ unpack() {
     sed -i "s|^zorvane-macro = { path = \"../..\" }|zorvane-macro = { path = \"$macro_dir\" }|" "$work/$c/Cargo.toml"
     grep -q "path = \"$macro_dir\"" "$work/$c/Cargo.toml" || { echo "package: cannot repoint $c" >&2; return 1; }
   done
-  mkdir -p "$work/user" && cp -r demo/src "$work/user/" || return 1
-  cat >"$work/user/Cargo.toml" <<EOF
-[package]
-name = "user"
-version = "0.1.0"
-edition = "2021"
-publish = false
-
-[dependencies]
-zorvane = { path = "../zorvane" }
-zorvane_test = { path = "../zorvane_test" }
-
-[workspace]
-EOF
+  # The demo, outside any workspace, on the copies.
+  mkdir -p "$work/user" && cp -r demo/src demo/Cargo.toml "$work/user/" || return 1
+  sed -i 's|path = "../crates/|path = "../|' "$work/user/Cargo.toml" && printf '\n[workspace]\n' >>"$work/user/Cargo.toml"
+  [ "$(grep -c 'path = "\.\./zorvane' "$work/user/Cargo.toml")" -eq 2 ] ||
+    { echo "package: cannot repoint the demo's dependencies" >&2; return 1; }
 }
 
 # user_build NAME CARGO [ENV...]: the user crate's program and tests, in a
@@ -90,12 +72,8 @@ if step package-contents check_contents && step package-unpack unpack; then
     step package-user-old user_build old "$old_cargo" -u RUSTUP_TOOLCHAIN PATH=/usr/local/bin:/usr/bin:/bin \
       CARGO_HOME="$work/cargo-home" RUSTC="$old_rustc"
     count package-user-old cargo
-  elif [ "${CI:-}" = true ]; then
-    echo "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
-    steps+=("FAILED  package-user-old (no old toolchain)")
-    failed_steps+=("package-user-old")
   else
-    steps+=("skipped package-user-old (no old toolchain at $old_cargo)")
+    missing package-user-old "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
   fi
 fi
 

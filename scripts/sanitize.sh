@@ -26,16 +26,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
-STEP_LOGS="$(mktemp -d)"
-trap 'rm -rf "$STEP_LOGS"' EXIT
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
 
 # build DIR SANITIZERS: the core and the C++ tests only. The compiler goes
 # in by full path: CMake ignores CXX once a build directory has a cache,
 # and wipes the cache itself when the named compiler differs from it.
 build() {
   local log
-  log="$STEP_LOGS/build-$(basename "$1").out"
+  log="$scratch/build-$(basename "$1").log"
   cmake -S "$root" -B "$1" -DCMAKE_CXX_COMPILER="$cxx_path" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF \
     -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >"$log" 2>&1 &&
     cmake --build "$1" -j"$jobs" >>"$log" 2>&1 ||
@@ -47,14 +45,13 @@ build() {
 run_tests() {
   local bin="$1" log
   shift
-  log="$(mktemp)"
+  log="$scratch/run.log"
   "$bin" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   if grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Thread)Sanitizer|WARNING: ThreadSanitizer)' "$log"; then
     echo "sanitize: sanitizer report in $bin" >&2
     rc=1
   fi
-  rm -f "$log"
   return "$rc"
 }
 

@@ -1,19 +1,38 @@
-# The step runner shared by the test scripts (sourced, not run). The script
-# sets STEP_LOGS to a directory of its own first.
+# What the test scripts share (sourced, not run, from the tree's root):
+#
+#   scratch      a fresh directory, removed when the script exits; step
+#                logs go to $scratch/logs
+#   old_rustc, old_cargo, old_rustdoc
+#                the oldest supported Rust (OLD_RUSTC, OLD_CARGO,
+#                OLD_RUSTDOC; default /usr/bin/rustc, /usr/bin/cargo,
+#                /usr/bin/rustdoc)
+#   PATH         rustup's toolchain first, ahead of a distribution's older
+#                rustc (older than some tests allow)
 #
 #   step NAME COMMAND...   runs the command, keeps its output in
-#                          $STEP_LOGS/NAME.log and records its outcome
+#                          $scratch/logs/NAME.log and records its outcome
 #   count NAME FORMAT      adds the test counts of step NAME's output, read
 #                          as FORMAT: cargo (every `test result:` line),
 #                          ctest, gtest, or tests (a script's closing
 #                          `Tests: N passed, M failed`)
+#   missing NAME WHY       a step this machine lacks a tool for: a failure
+#                          in CI (which installs everything), else skipped
 #   step_summary TITLE     prints every outcome and the test counts; fails
 #                          if any step failed
 #
 # Output whose counts cannot be read (a format that changed, tests that
 # never ran) fails the run, unless the step itself already failed: a run
 # never passes with a count it did not see.
-: "${STEP_LOGS:?set STEP_LOGS before sourcing steps.sh}"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/logs"
+old_rustc="${OLD_RUSTC:-/usr/bin/rustc}"
+old_cargo="${OLD_CARGO:-/usr/bin/cargo}"
+old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
+if [ -d "$HOME/.cargo/bin" ]; then
+  PATH="$HOME/.cargo/bin:$PATH"
+fi
+
 steps=()
 failed_steps=()
 tests_passed=0
@@ -25,7 +44,7 @@ step() {
   echo
   echo "==> $name: $*"
   local start=$SECONDS rc
-  "$@" 2>&1 | tee "$STEP_LOGS/$name.log"
+  "$@" 2>&1 | tee "$scratch/logs/$name.log"
   rc=${PIPESTATUS[0]}
   if [ "$rc" -eq 0 ]; then
     steps+=("ok      $name ($((SECONDS - start))s)")
@@ -55,7 +74,7 @@ read_counts() {
 
 count() {
   local name="$1" format="$2" pairs p f
-  pairs="$(read_counts "$format" "$STEP_LOGS/$name.log" 2>/dev/null)"
+  pairs="$(read_counts "$format" "$scratch/logs/$name.log" 2>/dev/null)"
   if [ -z "$pairs" ]; then
     if [[ " ${failed_steps[*]} " != *" $name "* ]]; then
       steps+=("FAILED  $name (no $format test counts in its output)")
@@ -67,6 +86,17 @@ count() {
     tests_passed=$((tests_passed + p))
     tests_failed=$((tests_failed + f))
   done <<<"$pairs"
+}
+
+missing() {
+  local name="$1" why="$2"
+  echo "$why"
+  if [ "${CI:-}" = true ]; then
+    steps+=("FAILED  $name ($why)")
+    failed_steps+=("$name")
+  else
+    steps+=("skipped $name ($why)")
+  fi
 }
 
 step_summary() {

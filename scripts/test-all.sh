@@ -10,10 +10,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-
-STEP_LOGS="$(mktemp -d)"
-trap 'rm -rf "$STEP_LOGS"' EXIT
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
 
 for script in test-main compat package sanitize; do
   step "$script" bash "scripts/$script.sh"

@@ -11,17 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-# Prefer the rustup toolchain over a distribution rustc that may also be
-# installed (it is older than some crates here allow for tests).
-if [ -d "$HOME/.cargo/bin" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
-
-logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
-STEP_LOGS="$logs"
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
 
 if step cmake-configure cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   && step cmake-build cmake --build "$build_dir" -j"$jobs"; then
@@ -30,7 +20,6 @@ if step cmake-configure cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDeb
 fi
 step cargo-build cargo build --offline --workspace
 step cargo-test cargo test --offline --workspace
-
 count cargo-test cargo
 
 step_summary summary
