@@ -33,20 +33,26 @@ fn main() {
     let target = env::var("TARGET").expect("TARGET is set by cargo");
     let src = root.join("src");
 
-    // Cargo scans a directory's files for changes. Every run compiles every
-    // unit: recompiling only the one whose files changed saved 0.3-0.6 s of
-    // a 3.3 s rebuild on two cores, as the two units compile side by side.
-    println!("cargo:rerun-if-changed=src");
+    let mut sources = Vec::new();
+    let mut dirs = Vec::new();
+    walk(&src, &mut sources, &mut dirs);
+    sources.sort();
+    dirs.sort();
+
+    // Cargo scans each folder for changed, added and removed files. The
+    // folders of the C++ only: editing src/*.rs recompiles no C++. Every
+    // run compiles every unit: recompiling only the one whose files
+    // changed saved 0.3-0.6 s of a 3.3 s rebuild on two cores, as the two
+    // units compile side by side.
+    for dir in &dirs {
+        println!("cargo:rerun-if-changed={}", dir.display());
+    }
     println!("cargo:rerun-if-changed=build.rs");
     // Tests that load the built library into rustc need the very compiler
     // that built it.
     if let Ok(rustc) = env::var("RUSTC") {
         println!("cargo:rustc-env=ZORVANE_MACRO_RUSTC={}", rustc);
     }
-
-    let mut sources = Vec::new();
-    walk(&src, &mut sources);
-    sources.sort();
 
     let toolchain = Toolchain::detect(&target, &src);
     let obj_dir = out_dir.join("obj");
@@ -64,14 +70,15 @@ fn main() {
     }
 }
 
-/// Collects the .cpp sources below `dir`.
-fn walk(dir: &Path, sources: &mut Vec<PathBuf>) {
+/// Collects the .cpp sources and the folders below `dir`.
+fn walk(dir: &Path, sources: &mut Vec<PathBuf>, dirs: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(d) = pending.pop() {
         let entries = fs::read_dir(&d).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", d.display(), e)));
         for entry in entries {
             let path = entry.unwrap_or_else(|e| fail(&format!("cannot list {}: {}", d.display(), e))).path();
             if path.is_dir() {
+                dirs.push(path.clone());
                 pending.push(path);
             } else if path.extension().map_or(false, |e| e == "cpp") {
                 sources.push(path);

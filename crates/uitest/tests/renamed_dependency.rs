@@ -1,14 +1,16 @@
 //! The test attribute names its crate `::zorvane_test`: a user crate that
 //! renames the dependency fails, and one `extern crate … as zorvane_test`
-//! at its root brings the name back. Built with cargo, since the rename
-//! lives in the manifest.
+//! at its root brings the name back; `zorvane` itself may be renamed.
+//! Built with cargo, since the renames live in the manifest.
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-const TEST: &str = "#[cfg(test)]\nmod tests {\n    #[checks::test]\n    async fn runs() {}\n}\n";
+const TEST: &str = "pub async fn both() -> (u8, u8) {\n    z::join!(async { 1 }, async { 2 })\n}\n\n\
+                    #[cfg(test)]\nmod tests {\n    #[checks::test]\n    async fn runs() {\n        \
+                    assert_eq!(super::both().await, (1, 2));\n    }\n}\n";
 
 #[test]
 fn a_renamed_zorvane_test_needs_its_name_back_at_the_crate_root() {
@@ -21,7 +23,9 @@ fn a_renamed_zorvane_test_needs_its_name_back_at_the_crate_root() {
         dir.join("Cargo.toml"),
         format!(
             "[package]\nname = \"renamed\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n\
+             [dependencies]\nz = {{ package = \"zorvane\", path = {:?} }}\n\n\
              [dev-dependencies]\nchecks = {{ package = \"zorvane_test\", path = {:?} }}\n\n[workspace]\n",
+            crates.join("zorvane").display().to_string(),
             crates.join("zorvane_test").display().to_string()
         ),
     )
