@@ -3,6 +3,7 @@
 //! compiler is found. Each test builds a copy of the crate in a scratch
 //! directory; fake tools (shell scripts that log their arguments) keep the
 //! builds short.
+#![cfg(unix)]
 
 use std::env;
 use std::fs;

@@ -39,12 +39,30 @@ fn only_a_future_written_as_a_variable_must_be_unpin() {
 
 #[test]
 fn a_future_written_as_a_variable_keeps_its_progress_across_selects() {
-    // `slow` is polled in place by the first select!, which `fast` wins;
-    // the second one finds it part-way, not restarted.
+    assert_eq!(keeps_progress(""), "[\"fast\", \"slow\"] 3\n");
+}
+
+#[test]
+#[ignore = "needs the parser to look through invisible groups"]
+fn so_does_one_passed_through_a_macro_rules_expr_fragment() {
+    let forward = "macro_rules! race {\n    ($seen:ident, $a:expr, $b:expr) => {\n        \
+                   zorvane::select_biased! { x = $a => $seen.push(x), x = $b => $seen.push(x) }\n    };\n}\n";
+    assert_eq!(keeps_progress(forward), "[\"fast\", \"slow\"] 3\n");
+}
+
+/// `slow` is polled in place by the first select!, which `fast` wins; the
+/// second one finds it part-way, not restarted. With `race!` defined in
+/// `forward`, the futures reach select_biased! through it.
+fn keeps_progress(forward: &str) -> String {
+    let invocation = if forward.is_empty() {
+        "zorvane::select_biased! {\n                x = slow => seen.push(x),\n                x = fast => seen.push(x),\n            }"
+    } else {
+        "race!(seen, slow, fast)"
+    };
     let source = r#"
 use zorvane::future::FutureExt;
 use zorvane_uitest::fixtures::{pending_then, Counter};
-
+FORWARD
 fn main() {
     let polls = Counter::new();
     let mut slow = pending_then(2, "slow").count_polls(&polls).fuse();
@@ -52,17 +70,15 @@ fn main() {
     let mut seen = Vec::new();
     zorvane_uitest::fixtures::block_on(async {
         for _ in 0..2 {
-            zorvane::select_biased! {
-                x = slow => seen.push(x),
-                x = fast => seen.push(x),
-            }
+            INVOCATION
         }
     });
     println!("{:?} {}", seen, polls.get());
 }
-"#;
-    let run = Snippet::new(source).run();
-    assert_eq!(run.assert_success().stdout, "[\"fast\", \"slow\"] 3\n");
+"#
+    .replace("FORWARD", forward)
+    .replace("INVOCATION", invocation);
+    Snippet::new(source).run().assert_success().stdout.clone()
 }
 
 /// One limit: a crate that fails, and the same crate with the workaround.
