@@ -9,7 +9,7 @@ use std::env;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 /// Every variable build.rs reads for its tools, for the host triple.
 fn tool_vars(host: &str) -> Vec<String> {
@@ -42,7 +42,7 @@ impl Scratch {
         let package = manifest.split("\n[workspace]").next().unwrap();
         fs::write(dir.join("crate/Cargo.toml"), format!("{}\n[workspace]\n", package)).unwrap();
         fs::create_dir_all(dir.join("bin")).unwrap();
-        let out = Command::new(cargo()).arg("-vV").output().unwrap();
+        let out = Command::new(cargo()).arg("-vV").stdin(Stdio::null()).output().unwrap();
         let host = String::from_utf8_lossy(&out.stdout)
             .lines()
             .find_map(|l| l.strip_prefix("host: ").map(str::to_string))
@@ -75,7 +75,8 @@ impl Scratch {
         if verbose {
             cmd.arg("-vv");
         }
-        cmd.env("CARGO_TARGET_DIR", self.dir.join("target"));
+        // cargo's probe of rustc reads a program from stdin.
+        cmd.env("CARGO_TARGET_DIR", self.dir.join("target")).stdin(Stdio::null());
         for var in tool_vars(&self.host) {
             cmd.env_remove(var);
         }

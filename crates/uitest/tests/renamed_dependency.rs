@@ -6,7 +6,7 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 const TEST: &str = "pub async fn both() -> (u8, u8) {\n    z::join!(async { 1 }, async { 2 })\n}\n\n\
                     #[cfg(test)]\nmod tests {\n    #[checks::test]\n    async fn runs() {\n        \
@@ -35,6 +35,7 @@ fn a_renamed_zorvane_test_needs_its_name_back_at_the_crate_root() {
         let out = Command::new(env::var("CARGO").unwrap_or_else(|_| "cargo".to_string()))
             .args(["test", "--offline", "-q"])
             .current_dir(&dir)
+            .stdin(Stdio::null())
             .env("CARGO_TARGET_DIR", dir.join("target"))
             .output()
             .unwrap();
