@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+namespace zv {
+
+std::size_t count_trees(TokenSpan toks) {
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) ++n;
+  return n;
+}
+
+}  // namespace zv
+
 namespace zv::testing {
 
 Source::Source(std::string t) : text(std::move(t)) {
@@ -32,10 +42,12 @@ std::string spans(TokenSpan toks, const Source& src) {
         out += t.ch;
         break;
       case TokKind::Group:
-        out += t.delim == Delim::Paren     ? "()"
-               : t.delim == Delim::Brace   ? "{}"
-               : t.delim == Delim::Bracket ? "[]"
-                                           : "⟦⟧";
+        if (t.delim == Delim::None) {
+          out += "⟦⟧";
+        } else {
+          out += open_char(t.delim);
+          out += close_char(t.delim);
+        }
         break;
     }
     out += '@';

@@ -11,6 +11,13 @@
 #include "core/lexer.h"
 #include "core/token.h"
 
+namespace zv {
+
+// Number of trees (not flat entries) at the top level of `toks`.
+std::size_t count_trees(TokenSpan toks);
+
+}  // namespace zv
+
 namespace zv::testing {
 
 // Source text lexed into tokens. Span 0, the call site, covers the whole
