@@ -70,8 +70,8 @@ class Builder {
   struct Pusher;
   Builder& write(Template tmpl);
   // A new token of the output with this kind and span, for the caller to
-  // fill in: a token built on the stack and copied in whole cost more than
-  // all the rest of writing an expansion.
+  // fill in there: copying whole tokens in from the stack was the largest
+  // single cost of writing an expansion.
   Token& add(TokKind kind, SpanId span) {
     ++written_;
     Token& tok = out_ ? out_->emplace_back() : scratch_;
@@ -95,17 +95,16 @@ class Builder {
 // expansion is written with one allocation. `layout` must write the same
 // tokens both times; only the second run touches the arena.
 template <class Layout>
-TokenVec build(Arena& arena, Layout&& layout, SpanId span = kCallSite) {
+TokenVec build(Arena& arena, Layout&& layout) {
   std::size_t n;
   {
     Builder counter(arena);
-    counter.set_span(span);
     layout(counter);
     n = counter.written();
   }
   TokenVec out;
   out.reserve(n);
-  Builder b(out, arena, span);
+  Builder b(out, arena);
   layout(b);
   return out;
 }
