@@ -24,11 +24,30 @@ const IN_STREAM_SELECT: Holder = Holder { asyncness: "", head: "() {\n    let _ 
 const IN_SELECT: Holder = Holder { asyncness: "async ", head: "() -> i32 {\n    ", close: " }", tail: "\n}\n" };
 
 /// Where one case stands in the crate: the invocation's byte range and the
-/// range the error must cover.
+/// ranges the error may cover.
 struct Placed<'a> {
     case: &'a Case,
     invocation: (usize, usize),
     want: (usize, usize),
+    /// Older rustc gives each character of a glued operator (`==`) the span
+    /// of the whole operator: a mark that ends inside one may reach its end.
+    or_glued: Option<(usize, usize)>,
+}
+
+const OPERATOR_CHARS: &str = "=<>!&|+-*/%^.:;,#$?~@";
+
+/// The end of the operator that the input's bytes `lo..hi` end inside, if
+/// they end inside one.
+fn glued_end(input: &str, lo: usize, hi: usize) -> Option<usize> {
+    let is_op = |i: usize| input[i..].chars().next().map_or(false, |c| OPERATOR_CHARS.contains(c));
+    if hi <= lo || !is_op(hi - 1) || hi >= input.len() || !is_op(hi) {
+        return None;
+    }
+    let mut end = hi;
+    while end < input.len() && is_op(end) {
+        end += 1;
+    }
+    Some(end)
 }
 
 /// Compiles every error case of `table`, each invoked by `call` (the
@@ -48,7 +67,10 @@ fn check_table(table: &str, call: &str, holder: &Holder) {
         let invocation = (start, source.len());
         source.push_str(holder.tail);
         let want = case.covered.map_or(invocation, |(lo, hi)| (input_at + lo, input_at + hi));
-        placed.push(Placed { case, invocation, want });
+        let or_glued = case
+            .covered
+            .and_then(|(lo, hi)| Some((input_at + lo, input_at + glued_end(&case.input, lo, hi)?)));
+        placed.push(Placed { case, invocation, want, or_glued });
     }
 
     let out = Snippet::new(source.clone()).check();
@@ -64,8 +86,9 @@ fn check_table(table: &str, call: &str, holder: &Holder) {
     }
     let mut failures = Vec::new();
     for (p, got) in placed.iter().zip(&errors) {
-        let want = vec![(p.case.message.clone().unwrap_or_default(), p.want)];
-        if *got != want {
+        let message = p.case.message.clone().unwrap_or_default();
+        let want = vec![(message.clone(), p.want)];
+        if *got != want && p.or_glued.map_or(true, |glued| *got != [(message.clone(), glued)]) {
             let text = |r: &(usize, usize)| source.get(r.0..r.1).unwrap_or("?").to_string();
             failures.push(format!(
                 "{}:{}: `{}{}`: want {:?}, got {:?}",
