@@ -11,11 +11,15 @@
 namespace zv::testing {
 namespace {
 
-void check_table(const std::string& file, std::initializer_list<MacroId> macros) {
+struct Macro {
+  MacroId id;
+  const char* name;
+};
+
+void check_table(const std::string& file, std::initializer_list<Macro> macros) {
   for (const TableCase& c : read_case_table(file)) {
-    for (MacroId id : macros) {
-      SCOPED_TRACE(file + ":" + std::to_string(c.line) + ": " + c.input + " (macro " +
-                   std::to_string(static_cast<int>(id)) + ")");
+    for (auto [id, name] : macros) {
+      SCOPED_TRACE(file + ":" + std::to_string(c.line) + ": " + name + "!(" + c.input + ")");
       Source src(c.input);
       Arena arena;
       TokenVec out = expand(id, src, arena);
@@ -43,10 +47,13 @@ void check_table(const std::string& file, std::initializer_list<MacroId> macros)
 }
 
 TEST(GrammarTables, ExpressionList) {
-  check_table("expr_list_cases.tsv", {MacroId::Join, MacroId::TryJoin, MacroId::StreamSelect});
+  check_table("expr_list_cases.tsv",
+              {{MacroId::Join, "join"}, {MacroId::TryJoin, "try_join"}, {MacroId::StreamSelect, "stream_select"}});
 }
 
-TEST(GrammarTables, SelectCases) { check_table("select_cases.tsv", {MacroId::Select, MacroId::SelectBiased}); }
+TEST(GrammarTables, SelectCases) {
+  check_table("select_cases.tsv", {{MacroId::Select, "select"}, {MacroId::SelectBiased, "select_biased"}});
+}
 
 }  // namespace
 }  // namespace zv::testing
