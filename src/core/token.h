@@ -47,6 +47,7 @@ constexpr Delim delim_closed_by(char c) {
     if (close_char(d) == c) return d;
   return Delim::None;
 }
+
 struct Token {
   TokKind kind = TokKind::Ident;
   Delim delim = Delim::None;          // Group
