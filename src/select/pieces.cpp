@@ -46,13 +46,16 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
   return e;
 }
 
-void print_result_enum(const ResultEnum& e, TokenVec& out) { syntax::print_enum_item(e.tokens, *e.item, out); }
+TokenVec print_result_enum(const ResultEnum& e) {
+  TokenVec out;
+  syntax::print_enum_item(e.tokens, *e.item, out);
+  return out;
+}
 
 std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
-                                    const TokenVec& variant_idents, TokenVec& out, Arena& arena) {
+                                    const TokenVec& variant_idents, Builder& b) {
   std::vector<TokenSpan> names;
   names.reserve(future_exprs.size());
-  Builder b(out, arena);
   for (std::size_t i = 0; i < future_exprs.size(); ++i) {
     const syntax::Expr& e = *future_exprs[i];
     TokenSpan expr = syntax::slice(input, e.range);
@@ -62,7 +65,7 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
       names.push_back(expr);
     } else {
       b.q("let mut").append(one(variant_idents[i])).q("=");
-      syntax::print_expr(input, e, out);
+      syntax::print_expr(input, e, b);
       b.q(";");
       names.push_back(one(variant_idents[i]));
     }
@@ -71,8 +74,7 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
 }
 
 void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
-                        const Token& enum_name, TokenVec& out, Arena& arena) {
-  Builder b(out, arena);
+                        const Token& enum_name, Builder& b) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     TokenSpan name = names[i];
     TokenSpan variant = one(variant_idents[i]);
@@ -94,23 +96,20 @@ void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& var
 }
 
 void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
-                      TokenVec& out, Arena& arena) {
-  Builder b(out, arena);
+                      Builder& b) {
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
     b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
     b.q("=>");
-    syntax::print_expr(input, *body, out);
+    syntax::print_expr(input, *body, b);
     b.q(",");
   }
 }
 
-void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
-                       Arena& arena) {
-  Builder b(out, arena);
+void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b) {
   b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace);
-  syntax::print_expr(input, body, out);
+  syntax::print_expr(input, body, b);
   b.close();
   b.q(",");
 }

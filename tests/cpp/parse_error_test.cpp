@@ -56,23 +56,6 @@ bool pair(Parser& p) { return p.parse_expr() && p.expect_punct(",") && p.parse_e
 // `pat => body`, once.
 bool arm(Parser& p) { return p.parse_pat_top() && p.expect_punct("=>") && p.parse_arm_body(); }
 
-// `pat = expr => body` cases; after a plain block body, or at the end, the
-// comma may be left out.
-bool cases(Parser& p) {
-  while (!p.at_end()) {
-    if (!p.parse_pat_top() || !p.expect_punct("=") || !p.parse_expr() || !p.expect_punct("=>"))
-      return false;
-    syntax::Expr* body = p.parse_arm_body();
-    if (!body) return false;
-    if (body->is_block || p.at_end()) {
-      p.eat_punct(",");
-    } else if (!p.expect_punct(",")) {
-      return false;
-    }
-  }
-  return true;
-}
-
 struct Outcome {
   std::string message, start, end;
   bool operator==(const Outcome&) const = default;
@@ -275,55 +258,6 @@ TEST(ParseError, ResetUndoesTheUnfinishedGroupAndAlternatives) {
   A::reset(group.p, start);
   A::choice_test_bump(group.p);  // the group, whole
   EXPECT_FALSE(group.p.finish());
-}
-
-// The failure tables of the list macros (comma-separated expressions).
-TEST(ParseError, ExpressionLists) {
-  check({
-      {"", expr_list, {"ok", "", ""}},
-      {"a,", expr_list, {"ok", "", ""}},
-      {"f(a, b), c", expr_list, {"ok", "", ""}},
-      {"f::<A, B>(), c", expr_list, {"ok", "", ""}},
-      {"a b", expr_list, {"expected `,`", "b", "b"}},
-      {"a; b", expr_list, {"expected `,`", ";", ";"}},
-      {",", expr_list, {"expected an expression", ",", ","}},
-      {"a, , b", expr_list, {"expected an expression", ",", ","}},
-      {"a +", expr_list, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"(a b)", expr_list, {"unexpected token, expected `)`", "b", "b"}},
-      {"x, [a; b c]", expr_list, {"unexpected token, expected `]`", "c", "c"}},
-      {"{ a } b", expr_list, {"expected `,`", "b", "b"}},
-  });
-}
-
-// The failure table of the case list (`pat = expr => body`).
-TEST(ParseError, CaseLists) {
-  check({
-      {"a = f => x, b = g => y", cases, {"ok", "", ""}},
-      {"a = f => x, b = g => y,", cases, {"ok", "", ""}},
-      {"a = f => { x } b = g => y", cases, {"ok", "", ""}},
-      {"a = f => #[a] { x } b = g => y", cases, {"ok", "", ""}},
-      {"a = f => 'l: { x } b = g => y", cases, {"ok", "", ""}},
-      {"| Ok(v) | Err(v) = f => v", cases, {"ok", "", ""}},
-      {"S { x } = f => x", cases, {"ok", "", ""}},
-      {"a = f => x b = g => y", cases, {"expected `,`", "b", "b"}},
-      {"a = f => if c { x } else { y } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => match c {} b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => loop {} b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => unsafe { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => async { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => const { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => { x } - 1", cases, {"expected `=`", "<call>", "<call>"}},
-      {"a f => x", cases, {"expected `=`", "f", "f"}},
-      {"a = f x", cases, {"expected `=>`", "x", "x"}},
-      {"a = f = x", cases, {"expected `=>`", "<call>", "<call>"}},
-      {"a = f =>", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"a =", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"a = f => (x +)", cases, {"unexpected end of input, expected an expression", ")", ")"}},
-      {"1.. = f => x", cases, {"ok", "", ""}},
-      {"[a, .., b] | (c, ..) = f => x", cases, {"ok", "", ""}},
-      {"fn = f => x", cases, {"expected a pattern", "fn", "fn"}},
-      {"(a b) = f => x", cases, {"expected `,`", "b", "b"}},
-  });
 }
 
 // An invisible group is looked through by the leftover check; an empty one

@@ -3,6 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+
+namespace zv {
+
+std::size_t count_trees(TokenSpan toks) {
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) ++n;
+  return n;
+}
+
+}  // namespace zv
 
 namespace zv::testing {
 
@@ -59,10 +70,12 @@ std::string spans(TokenSpan toks, const Source& src) {
         out += t.ch;
         break;
       case TokKind::Group:
-        out += t.delim == Delim::Paren     ? "()"
-               : t.delim == Delim::Brace   ? "{}"
-               : t.delim == Delim::Bracket ? "[]"
-                                           : "⟦⟧";
+        if (t.delim == Delim::None) {
+          out += "⟦⟧";
+        } else {
+          out += open_char(t.delim);
+          out += close_char(t.delim);
+        }
         break;
     }
     out += '@';
@@ -166,6 +179,47 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src) {
     i += 2;
   }
   return diags;
+}
+
+std::vector<TableCase> read_case_table(const std::string& name) {
+  static constexpr std::string_view kOpen = "«", kClose = "»";
+  const std::string path = std::string(ZV_SOURCE_DIR) + "/tests/data/" + name;
+  std::ifstream file(path);
+  if (!file) ADD_FAILURE() << "cannot read " << path;
+  std::vector<TableCase> rows;
+  std::string text;
+  for (int line = 1; std::getline(file, text); ++line) {
+    if (text.empty() || text[0] == '#') continue;
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string::npos || text.find('\t', tab + 1) != std::string::npos) {
+      ADD_FAILURE() << path << ":" << line << ": not `input<TAB>message`";
+      continue;
+    }
+    TableCase row;
+    row.line = line;
+    row.input = text.substr(0, tab);
+    row.message = text.substr(tab + 1);
+    if (row.message == "ok") row.message.clear();
+    const std::size_t open = row.input.find(kOpen);
+    if (open != std::string::npos) {
+      row.input.erase(open, kOpen.size());
+      const std::size_t close = row.input.find(kClose);
+      if (close == std::string::npos || close < open) {
+        ADD_FAILURE() << path << ":" << line << ": « without »";
+        continue;
+      }
+      row.input.erase(close, kClose.size());
+      row.covered = std::make_pair(open, close);
+    }
+    if (row.input.find(kOpen) != std::string::npos || row.input.find(kClose) != std::string::npos ||
+        (row.covered && row.message.empty())) {
+      ADD_FAILURE() << path << ":" << line << ": marks are one pair, on an error";
+      continue;
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) ADD_FAILURE() << path << ": no cases";
+  return rows;
 }
 
 }  // namespace zv::testing

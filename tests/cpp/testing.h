@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,13 @@
 #include "core/expansions.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
+
+namespace zv {
+
+// Number of trees (not flat entries) at the top level of `toks`.
+std::size_t count_trees(TokenSpan toks);
+
+}  // namespace zv
 
 namespace zv::testing {
 
@@ -57,5 +66,18 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
 
 // The value of a Rust string literal's source text (escapes resolved).
 std::string unquote(std::string_view literal);
+
+// One row of a grammar table in tests/data (the format is described at the
+// top of each file): an input, and what the macros make of it.
+struct TableCase {
+  int line = 0;          // in the file, for failure messages
+  std::string input;     // without the marks
+  std::string message;   // empty when the input parses
+  // Byte range of the input that the error covers; none: the call site.
+  std::optional<std::pair<std::size_t, std::size_t>> covered;
+};
+
+// The rows of tests/data/`name`; a malformed row fails the current test.
+std::vector<TableCase> read_case_table(const std::string& name);
 
 }  // namespace zv::testing

@@ -39,7 +39,10 @@ impl Scratch {
         copy_dir(&root.join("src"), &dir.join("crate/src"));
         fs::copy(root.join("build.rs"), dir.join("crate/build.rs")).unwrap();
         let manifest = fs::read_to_string(root.join("Cargo.toml")).unwrap();
-        let package = manifest.split("\n[workspace]").next().unwrap();
+        // The package and its library, without the repository's test-only
+        // dependencies and workspace.
+        let package = manifest.split("\n[dev-dependencies]").next().unwrap();
+        let package = package.split("\n[workspace]").next().unwrap();
         fs::write(dir.join("crate/Cargo.toml"), format!("{}\n[workspace]\n", package)).unwrap();
         fs::create_dir_all(dir.join("bin")).unwrap();
         let out = Command::new(cargo()).arg("-vV").stdin(Stdio::null()).output().unwrap();
