@@ -202,10 +202,24 @@ bool Parser::parse_fn(FnItem* out) {
     return true;
   }
   // A function item handed to a macro needs its body.
-  if (out && !expect_group(Delim::Brace)) return false;
-  if (!peek_group(Delim::Brace)) {
+  if (out && !peek_block()) {
+    expect_group(Delim::Brace);
+    return false;
+  }
+  if (!peek_block()) {
     fail("expected `;` or `{`");
     return false;
+  }
+  return parse_fn_body(out);
+}
+
+bool Parser::parse_fn_body(FnItem* out) {
+  if (peek_group(Delim::None)) {
+    // A `$b:block` body: the brace group inside is the body.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_fn_body(out);
   }
   if (out) out->body = pos_;
   GroupScope group(*this);
@@ -246,8 +260,7 @@ bool Parser::parse_self_param() {
   std::uint32_t n = 0;
   if (peek_punct("&")) {
     n = 1;
-    const Token* q = peek(1);
-    if (q && q->is_punct('\'')) n = 3;
+    if (peek_lifetime(1)) n = peek(1)->is_group() ? 2 : 3;  // `&'a`, or `&$l`
     if (peek_keyword("mut", n)) ++n;
     if (!peek_keyword("self", n) || peek_punct("::", n + 1)) return false;
     for (std::uint32_t i = 0; i <= n; ++i) bump();

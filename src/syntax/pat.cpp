@@ -183,7 +183,7 @@ bool Parser::pat_single_kind() {
   } else if (t->is_ident("true") || t->is_ident("false")) {
     bump();
     range_ok = true;
-  } else if (t->is_ident("const") && peek(1) && peek(1)->is_group(Delim::Brace)) {
+  } else if (t->is_ident("const") && peek_block(1)) {
     bump();
     if (!parse_block()) return false;
     range_ok = true;

@@ -7,6 +7,13 @@ namespace zv::syntax {
 
 bool Parser::parse_block() {
   if (failed()) return false;
+  if (peek_group(Delim::None) && peek_block()) {
+    // A `$b:block` fragment: the block it holds.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_block();
+  }
   if (!expect_group(Delim::Brace)) return false;
   GroupScope group(*this);
   bool ok = parse_block_contents(nullptr, nullptr, nullptr);
@@ -69,7 +76,11 @@ bool Parser::parse_stmt_kind(bool* more) {
     bool ok = true;
     {
       GroupScope group(*this);
+      // What follows the statement's attributes tells.
+      Mark inner = mark();
+      if (!parse_outer_attrs()) return false;
       stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      reset(inner);
       if (stmt_like) ok = parse_fragment_stmts();
     }
     if (stmt_like) {
@@ -126,7 +137,8 @@ bool Parser::parse_local() {
       if (!parse_block()) return false;
     }
   }
-  return expect_punct(";");
+  // A `$s:stmt` fragment ends the statement without a `;`.
+  return at_fragment_end() || expect_punct(";");
 }
 
 }  // namespace zv::syntax
