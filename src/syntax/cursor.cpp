@@ -192,6 +192,25 @@ bool Parser::peek_block(std::uint32_t n) const {
   return i != kNone && toks_[look_through(toks_, i)].is_group(Delim::Brace);
 }
 
+bool Parser::peek_literal(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i != kNone && toks_[look_through(toks_, i)].is_literal();
+}
+
+bool Parser::holds_plain_path(std::uint32_t group) const {
+  const std::uint32_t end = group + 1 + toks_[group].len;
+  std::uint32_t i = group + 1;
+  if (chars_at(i, "::")) i += 2;
+  for (;;) {
+    if (i >= end || !toks_[i].is_ident()) return false;
+    if (is_reserved_word(toks_[i].text) && !is_path_keyword(toks_[i])) return false;
+    ++i;
+    if (i == end) return true;
+    if (!chars_at(i, "::")) return false;
+    i += 2;
+  }
+}
+
 bool Parser::at_fragment_end() const {
   return at_end() && scope_group_ != kNone && toks_[scope_group_].is_group(Delim::None);
 }

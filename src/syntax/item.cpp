@@ -24,8 +24,7 @@ bool Parser::peek_fn_start() const {
   if (peek_keyword("unsafe", n) || peek_keyword("safe", n)) ++n;
   if (peek_keyword("extern", n)) {
     ++n;
-    const Token* abi = peek(n);
-    if (abi && abi->is_literal()) ++n;
+    if (peek_literal(n)) ++n;
   }
   return peek_keyword("fn", n);
 }
@@ -179,10 +178,7 @@ bool Parser::parse_fn(FnItem* out) {
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
-  if (eat_keyword("extern")) {
-    const Token* abi = peek();
-    if (abi && abi->is_literal()) bump();
-  }
+  if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   std::uint32_t fn_index = pos_;
   if (!expect_keyword("fn")) return false;
   if (out) out->fn_index = fn_index;

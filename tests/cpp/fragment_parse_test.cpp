@@ -72,6 +72,7 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       // Statements, which need no `;` of their own.
       {MacroId::Join, "async { ⟦let _v = 2⟧; 8u32 }"},
       {MacroId::Join, "async { ⟦let _v = 2⟧ }"},
+      {MacroId::Join, "async { ⟦let _v = 2⟧ 8u32 }"},
       {MacroId::Join, "async { ⟦let _v: u8 = 2 else { return; }⟧; 1 }"},
       {MacroId::Join, "async { ⟦#[allow(unused)] let _v = 2⟧; 1 }"},
       {MacroId::Join, "async { ⟦fn g() {}⟧ ⟦struct S;⟧ ⟦x += 1⟧; 1 }"},
@@ -83,6 +84,12 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       {MacroId::Join, "async { #![⟦allow(unused)⟧] #[⟦allow(unused)⟧] let x = 1; }"},
       {MacroId::Join, "#[unsafe(⟦no_mangle⟧)] a"},
       {MacroId::SelectBiased, "x = f => #[⟦allow(unused)⟧] x,"},
+      // Literals: ABIs, negative literal patterns.
+      {MacroId::Join, "async { extern ⟦\"C\"⟧ fn f() {} let g: extern ⟦\"C\"⟧ fn() = f; extern ⟦\"C\"⟧ {} }"},
+      {MacroId::Join, "async { match x { -⟦3⟧ => 1, 1..=-⟦5⟧ => 2, _ => 3 } }"},
+      // Paths: tuple struct and struct patterns, scopes, qualified paths.
+      {MacroId::Join, "async { match x { ⟦Some⟧(v) => v, ⟦a::S⟧ { f } => f, _ => 0 } }"},
+      {MacroId::Join, "async { pub(in ⟦a::b⟧) struct S; <T as ⟦a::Tr⟧>::X }"},
   };
   for (const Case& c : cases) {
     Call out = call(c.macro, c.input);
