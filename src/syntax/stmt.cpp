@@ -70,7 +70,7 @@ bool Parser::parse_stmt(Range* last_stmt, bool* more) {
 
 bool Parser::parse_stmt_kind(bool* more) {
   // A `macro_rules!` fragment holding whole statements.
-  if (peek_group(Delim::None)) {
+  if (peek_group(Delim::None) && !is_vis_fragment(pos_)) {
     Mark m = mark();
     bool stmt_like = false;
     bool ok = true;
@@ -91,7 +91,9 @@ bool Parser::parse_stmt_kind(bool* more) {
   }
   if (!parse_outer_attrs()) return false;
   if (peek_keyword("let")) return parse_local();
-  if (!peek_macro_stmt() && peek_item_start()) return parse_item_after_attrs();
+  // A `$v:vis` fragment can only begin an item.
+  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || (!peek_macro_stmt() && peek_item_start()))
+    return parse_item_after_attrs();
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
   if (at_end() || eat_punct(";")) return true;
