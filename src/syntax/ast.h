@@ -29,10 +29,12 @@ inline std::uint32_t look_through(TokenSpan toks, std::uint32_t i) {
   return i;
 }
 
-// The invisible groups (`macro_rules!` fragments) that the parse read as an
-// operand and that hold more than one tree. rustc forgets the grouping of
-// such a group when it comes back among tokens a macro built (`x * ⟦1 + 2⟧`
-// reads as `x * 1 + 2`), so the printer parenthesizes them.
+// The invisible groups (`macro_rules!` fragments) of more than one tree that
+// rustc would read apart if it lost their grouping: one read as an operand,
+// or a whole arm body or statement that starts with a block-like
+// expression. rustc does forget the grouping of a group that comes back
+// among tokens a macro built (`x * ⟦1 + 2⟧` reads as `x * 1 + 2`), so the
+// printer parenthesizes these.
 struct ParenFragments {
   const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
   bool has(std::uint32_t index) const { return marks && marks[index]; }

@@ -95,7 +95,16 @@ void Parser::mark_fragment() {
   // One tree has no grouping to lose.
   if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
   if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
-  paren_marks_[pos_] = 1;
+  paren_marks_[pos_] |= kOperandFragment;
+}
+
+void Parser::mark_block_like_first(std::uint32_t begin) {
+  if (scope_group_ == kNone || begin != scope_group_ + 1 || !toks_[scope_group_].is_group(Delim::None)) return;
+  // Where a statement goes on after a block-like expression, so do we.
+  const Token* t = peek();
+  if (!t || t->is_punct('?') || peek_op(".")) return;
+  if (!paren_marks_) return;  // made by mark_fragment for a group of several trees
+  paren_marks_[scope_group_] |= kBlockLikeFirst;
 }
 
 int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
@@ -155,9 +164,10 @@ bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
   if (!expr_assoc_ops(r, min_prec, f)) return false;
   // A whole expression, or the right side of an assignment, is bounded by
   // what surrounds it, not by precedence: a fragment there keeps its
-  // meaning unparenthesized (and parentheses would draw unused_parens).
+  // meaning unparenthesized (and parentheses would draw unused_parens),
+  // unless a statement or arm would end after its block-like start.
   if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
-    paren_marks_[begin] = 0;
+    paren_marks_[begin] &= r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0;
   return true;
 }
 
@@ -245,6 +255,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
 
 bool Parser::expr_postfix(Restrictions r, ExprFacts& f) {
   if (!expr_primary(r, f)) return false;
+  if (f.block_like) mark_block_like_first(f.begin);
   for (;;) {
     const Token* t = peek();
     if (!t) return true;

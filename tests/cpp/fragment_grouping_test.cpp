@@ -44,6 +44,11 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       // Fragments inside a parenthesized one are a new top level.
       {MacroId::SelectBiased, "x = f => ⟦⟦a + b⟧ * c⟧ * d,", "=> ( ( a + b ) * c ) * d ,"},
       {MacroId::SelectBiased, "x = f => ⟦⟦a + b⟧ * c⟧,", "=> ⟦ ⟦ a + b ⟧ * c ⟧ ,"},
+      // A statement or arm would end after a block-like start.
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 } - 1⟧,", "=> ( { 1 } - 1 ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦if a { 1 } else { 2 } + 1⟧,", "=> ( if a { 1 } else { 2 } + 1 ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦match a {} [0]⟧,", "=> ( match a {} [ 0 ] ) ,"},
+      {MacroId::SelectBiased, "x = f => x, complete => ⟦{ 1 } - 1⟧", "Complete => { ( { 1 } - 1 ) } ,"},
       // `default` and `complete`, and the future expressions.
       {MacroId::SelectBiased, "x = f => x, default => 2 * ⟦a + b⟧", "_ => 2 * ( a + b ) }"},
       {MacroId::SelectBiased, "x = f => x, complete => 2 * ⟦a + b⟧", "Complete => { 2 * ( a + b ) } ,"},
@@ -60,6 +65,12 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = ⟦a.b()⟧ => x", "let mut _0 = ⟦ a . b () ⟧ ;"},
       {MacroId::Join, "⟦a.b()⟧", "maybe_done ( ⟦ a . b () ⟧ ) ;"},
       {MacroId::StreamSelect, "⟦a.b()⟧, c", "Some ( ⟦ a . b () ⟧ )"},
+      // ... a block-like start that a statement goes on after, or that is
+      // not at the start of a statement ...
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 }.max(0) - 1⟧,", "=> ⟦ { 1 } . max ( 0 ) - 1 ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 }? - 1⟧,", "=> ⟦ { 1 } ? - 1 ⟧ ,"},
+      {MacroId::SelectBiased, "x = ⟦{ a } - 1⟧ => x", "let mut _0 = ⟦ { a } - 1 ⟧ ;"},
+      {MacroId::Join, "⟦{ a } - 1⟧", "maybe_done ( ⟦ { a } - 1 ⟧ ) ;"},
       // ... one tree, which has nothing to lose...
       {MacroId::SelectBiased, "x = f => ⟦y⟧ * 2,", "=> ⟦ y ⟧ * 2 ,"},
       {MacroId::SelectBiased, "x = f => ⟦(a + b)⟧ * 2,", "=> ⟦ ( a + b ) ⟧ * 2 ,"},
@@ -90,6 +101,8 @@ TEST(FragmentGrouping, TestBodyStatements) {
   // After inner attributes the statements are printed one by one.
   EXPECT_NE(body("async fn t() { #![allow(unused)] let v = ⟦1 + 2⟧ * 3; let w = ⟦v - 1⟧; ⟦v + w⟧.abs() }")
                 .find("{ let v = ( 1 + 2 ) * 3 ; let w = ⟦ v - 1 ⟧ ; ( v + w ) . abs () }"),
+            std::string::npos);
+  EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦{ 1 } - 1⟧; ⟦{ 2 } - 2⟧ }").find("{ ( { 1 } - 1 ) ; ( { 2 } - 2 ) }"),
             std::string::npos);
   // Otherwise the body is handed back whole, grouping and all.
   EXPECT_NE(body("async fn t() { let v = ⟦1 + 2⟧ * 3; }").find("async { let v = ⟦ 1 + 2 ⟧ * 3 ; }"),
