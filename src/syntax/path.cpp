@@ -23,10 +23,6 @@ bool Parser::expect_gt() {
   return false;
 }
 
-void Parser::skip_to_end() {
-  while (!at_end()) bump();
-}
-
 bool Parser::peek_path_start() const {
   const Token* t = peek();
   if (!t) return false;
