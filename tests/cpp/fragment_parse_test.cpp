@@ -106,6 +106,13 @@ TEST(FragmentParse, SelectTakesAnIdentifierFragmentInPlaceAndABlockBodyWithoutCo
             std::string::npos)
       << ident.text;
   EXPECT_EQ(ident.text.find("let mut _0 = ⟦"), std::string::npos) << ident.text;
+  {
+    // With the identifier's own span, where rustc reports a future that is not fused.
+    Source src("x = ⟦f⟧ => x,");
+    Arena arena;
+    std::string spans = testing::spans(testing::expand(MacroId::SelectBiased, src, arena), src);
+    EXPECT_NE(spans.find("assert_fused_future@<call> ()@<call> &@<call> f@f ;@<call>"), std::string::npos) << spans;
+  }
   Call nested = call(MacroId::Select, "x = ⟦⟦f⟧⟧ => x,");
   EXPECT_NE(nested.text.find("new_unchecked ( & mut f )"), std::string::npos) << nested.text;
   // Anything more is moved, as when written out.
