@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/arena.h"
-#include "core/lexer.h"
 #include "core/token.h"
+#include "lexer/lexer.h"
 
 namespace zv::fuzz {
 

@@ -11,7 +11,7 @@
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 #include "testing.h"
 
 namespace zv {
