@@ -14,11 +14,12 @@ namespace {
 TokenSpan one(const Token& t) { return TokenSpan(&t, 1); }
 
 // Only a plain identifier can be re-bound by `let mut $name` in the poll
-// closure; every other path is moved into a local like any expression.
-bool borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
-  if (!e.is_single_ident) return false;
-  const Token& t = input[e.range.begin];
-  return !syntax::is_path_keyword(t);
+// closure; every other path is moved into a local like any expression. A
+// fragment holding one (`$f:expr` given `f`) is that identifier: its index.
+std::uint32_t borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
+  if (!e.is_single_ident) return syntax::kNone;
+  std::uint32_t i = syntax::look_through(input, e.range.begin);
+  return syntax::is_path_keyword(input[i]) ? syntax::kNone : i;
 }
 
 }  // namespace
@@ -58,11 +59,12 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
   names.reserve(future_exprs.size());
   for (std::size_t i = 0; i < future_exprs.size(); ++i) {
     const syntax::Expr& e = *future_exprs[i];
-    TokenSpan expr = syntax::slice(input, e.range);
-    if (borrowed_in_place(input, e)) {
-      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(expr).close().q(";");
-      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(expr).close().q(";");
-      names.push_back(expr);
+    std::uint32_t ident = borrowed_in_place(input, e);
+    if (ident != syntax::kNone) {
+      TokenSpan name = one(input[ident]);
+      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(name).close().q(";");
+      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(name).close().q(";");
+      names.push_back(name);
     } else {
       b.q("let mut").append(one(variant_idents[i])).q("=");
       syntax::print_expr(input, e, b);

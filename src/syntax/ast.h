@@ -21,6 +21,14 @@ struct Range {
 
 inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
 
+// The tree that tree i stands for: an invisible group (a `macro_rules!`
+// fragment) holding exactly one tree stands for that tree, also nested.
+inline std::uint32_t look_through(TokenSpan toks, std::uint32_t i) {
+  while (toks[i].is_group(Delim::None) && toks[i].len > 0 && toks[i + 1].next(i + 1) == i + 1 + toks[i].len)
+    ++i;
+  return i;
+}
+
 // The invisible groups (`macro_rules!` fragments) of more than one tree that
 // rustc would read apart if it lost their grouping: one read as an operand,
 // or a whole arm body or statement that starts with a block-like

@@ -19,22 +19,58 @@ bool Parser::peek_inner_attr() const {
   return bang && bang->is_punct('!') && g && g->is_group(Delim::Bracket);
 }
 
-// The content is a path, then any tokens (`= value`, a delimited group);
-// `unsafe(…)` wraps it.
 bool Parser::parse_attr(bool inner) {
   bump();  // `#`
   if (inner) bump();  // `!`
   GroupScope group(*this);
+  bool args = false;
+  return parse_attr_item(&args) && expect_end();
+}
+
+// A path, then nothing, a delimited group or `= value`; `unsafe(…)` wraps
+// one. A `$m:meta` fragment is a whole item, a `$p:path` one its path.
+bool Parser::parse_attr_item(bool* args) {
+  DepthGuard depth(*this);
+  if (!depth) return false;
+  if (peek_group(Delim::None)) {
+    {
+      GroupScope fragment(*this);
+      if (!parse_attr_item(args) || !expect_end()) return false;
+    }
+    return *args || parse_attr_args(args);
+  }
   if (peek_keyword("unsafe") && peek(1) && peek(1)->is_group(Delim::Paren)) {
     bump();
     GroupScope wrapped(*this);
-    if (!parse_path(PathStyle::Mod)) return false;
-    skip_to_end();
-  } else if (!parse_path(PathStyle::Mod)) {
+    *args = true;  // nothing may follow `unsafe(…)`
+    bool inner_args = false;
+    return parse_attr_item(&inner_args) && expect_end();
+  }
+  return parse_path(PathStyle::Mod) && parse_attr_args(args);
+}
+
+bool Parser::parse_attr_args(bool* args) {
+  if (at_end()) return true;
+  Lookahead next(*this);
+  if (next.peek_op("::")) {
+    bump();
+    bump();
+    expect_ident();  // the path stopped at this `::` for want of one
     return false;
   }
-  skip_to_end();
-  return true;
+  if (next.peek_op("=")) {
+    bump();
+    *args = true;
+    return parse_expr_r({}) != nullptr;
+  }
+  if (next.peek_group(Delim::Paren) || next.peek_group(Delim::Bracket) || next.peek_group(Delim::Brace)) {
+    bump();
+    *args = true;
+    return true;
+  }
+  next.peek_end();
+  next.fail();
+  return false;
 }
 
 bool Parser::parse_outer_attrs(Range* out) {

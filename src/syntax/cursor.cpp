@@ -43,6 +43,14 @@ std::string_view closing_name(Delim d) {
   return {};
 }
 
+// A keyword or operator as messages name it: `kw`.
+std::string backticked(std::string_view s) {
+  std::string name = "`";
+  name += s;
+  name += '`';
+  return name;
+}
+
 }  // namespace
 
 Parser::Parser(TokenSpan toks, Arena& arena)
@@ -164,11 +172,55 @@ bool Parser::expect_group(Delim d) {
   return false;
 }
 
-bool Parser::peek_lifetime() const {
-  const Token* t = peek();
-  if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;
-  const Token* n = peek(1);
-  return n && n->is_ident();
+bool Parser::peek_lifetime(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  if (i == kNone) return false;
+  i = look_through(toks_, i);
+  const Token& t = toks_[i];
+  if (t.is_group(Delim::None)) {
+    // `$l:lifetime`: the two tokens and nothing else.
+    return t.len == 2 && toks_[i + 1].is_punct('\'') && toks_[i + 1].spacing == Spacing::Joint &&
+           toks_[i + 2].is_ident();
+  }
+  if (!t.is_punct('\'') || t.spacing != Spacing::Joint) return false;
+  const Token* name = peek(n + 1);
+  return name && name->is_ident();
+}
+
+bool Parser::peek_block(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i != kNone && toks_[look_through(toks_, i)].is_group(Delim::Brace);
+}
+
+bool Parser::peek_literal(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i != kNone && toks_[look_through(toks_, i)].is_literal();
+}
+
+bool Parser::holds_plain_path(std::uint32_t group) const {
+  const std::uint32_t end = group + 1 + toks_[group].len;
+  std::uint32_t i = group + 1;
+  if (chars_at(i, "::")) i += 2;
+  for (;;) {
+    if (i >= end || !toks_[i].is_ident()) return false;
+    if (is_reserved_word(toks_[i].text) && !is_path_keyword(toks_[i])) return false;
+    ++i;
+    if (i == end) return true;
+    if (!chars_at(i, "::")) return false;
+    i += 2;
+  }
+}
+
+bool Parser::at_fragment_end() const {
+  return at_end() && scope_group_ != kNone && toks_[scope_group_].is_group(Delim::None);
+}
+
+bool Parser::expect_end() {
+  if (failed()) return false;
+  expect_alt_end();
+  if (at_end()) return true;
+  fail_expected();
+  return false;
 }
 
 bool Parser::peek_ident() const {
@@ -277,16 +329,28 @@ void Parser::expect_alt(std::string_view name) const {
 void Parser::expect_alt_end() const { expect_alt(kEndAlt); }
 
 bool Parser::Lookahead::peek_keyword(std::string_view kw) {
-  std::string name = "`";
-  name += kw;
-  name += '`';
-  p_.expect_alt(name);
+  p_.expect_alt(backticked(kw));
   return p_.peek_keyword(kw);
 }
 
 bool Parser::Lookahead::peek_group(Delim d) {
   p_.expect_alt(group_name(d));
   return p_.peek_group(d);
+}
+
+bool Parser::Lookahead::peek_op(std::string_view op) {
+  p_.expect_alt(backticked(op));
+  return p_.peek_op(op);
+}
+
+bool Parser::Lookahead::peek_block() {
+  p_.expect_alt(group_name(Delim::Brace));
+  return p_.peek_block();
+}
+
+bool Parser::Lookahead::peek_end() {
+  p_.expect_alt_end();
+  return p_.at_end();
 }
 
 void Parser::fail_expected() {

@@ -332,10 +332,18 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
     case TokKind::Group:
       switch (t->delim) {
         case Delim::None: {
-          // A fragment from `macro_rules!`: one whole expression.
+          if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
+          // A fragment from `macro_rules!`: one whole expression. It is
+          // block-like when that is (a statement or arm ends after it,
+          // as rustc has it), and one identifier still names a place.
           mark_fragment();
           GroupScope group(*this);
-          return parse_expr_r({}) != nullptr;
+          ExprFacts inner{pos_};
+          if (!expr_assoc({}, 0, inner)) return false;
+          f.is_single_ident = inner.is_single_ident;
+          f.is_block = inner.is_block;
+          f.block_like = inner.block_like;
+          return true;
         }
         case Delim::Paren: return expr_paren(f);
         case Delim::Bracket: return expr_array();
@@ -372,8 +380,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       }
       // `try { }` and `yield` are unstable but still rustc's syntax: read
       // them, and leave the feature gate to the compiler.
-      if (w == "unsafe" || ((w == "const" || w == "try") && peek(1) &&
-                            peek(1)->is_group(Delim::Brace))) {
+      if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
         bump();
         f.block_like = true;
         return parse_block();
@@ -381,8 +388,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       if (w == "async") {
         const Token* n = peek(1);
         bool mv = n && n->is_ident("move");
-        const Token* b = peek(mv ? 2 : 1);
-        if (b && b->is_group(Delim::Brace)) {
+        if (peek_block(mv ? 2 : 1)) {
           bump();
           if (mv) bump();
           return parse_block();
@@ -397,10 +403,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       }
       if (w == "break" || w == "continue") {
         bump();
-        if (peek_lifetime()) {
-          bump();
-          bump();
-        }
+        if (peek_lifetime() && !parse_lifetime()) return false;
         if (w == "break" && can_begin_expr(r))
           return parse_expr_r(r & kNoStructLiteral) != nullptr;
         return true;

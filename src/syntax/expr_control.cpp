@@ -10,12 +10,11 @@ bool Parser::expr_if() {
     bump();  // `if`
     ExprFacts cond{pos_};
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
-    if (!expect_group(Delim::Brace)) return false;
     if (!parse_block()) return false;
     if (!eat_keyword("else")) return true;
     Lookahead after_else(*this);
     if (after_else.peek_keyword("if")) continue;
-    if (!after_else.peek_group(Delim::Brace)) {
+    if (!after_else.peek_block()) {
       after_else.fail();
       return false;
     }
@@ -66,20 +65,17 @@ bool Parser::expr_block_after_kw(ExprFacts& f) {
     ExprFacts iter{pos_};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
   }
-  if (!expect_group(Delim::Brace)) return false;
   return parse_block();
 }
 
 bool Parser::expr_labeled(ExprFacts& f) {
-  bump();  // `'`
-  bump();  // the label's name
-  if (!expect_punct(":")) return false;
+  if (!parse_lifetime() || !expect_punct(":")) return false;
   f.block_like = true;
   Lookahead after_label(*this);
   if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
       after_label.peek_keyword("for"))
     return expr_block_after_kw(f);
-  if (after_label.peek_group(Delim::Brace)) {
+  if (after_label.peek_block()) {
     f.is_block = true;
     return parse_block();
   }
@@ -122,7 +118,6 @@ bool Parser::expr_closure(Restrictions r) {
     bump();
     bump();
     if (!parse_type_no_bounds()) return false;
-    if (!expect_group(Delim::Brace)) return false;
     return parse_block();
   }
   ExprFacts body{pos_};

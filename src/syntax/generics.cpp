@@ -10,6 +10,10 @@ bool Parser::parse_lifetime() {
     fail("expected lifetime");
     return false;
   }
+  if (peek_group(Delim::None)) {
+    bump();  // a `$l:lifetime` fragment
+    return true;
+  }
   bump();  // `'`
   bump();  // its identifier
   return true;

@@ -24,8 +24,7 @@ bool Parser::peek_fn_start() const {
   if (peek_keyword("unsafe", n) || peek_keyword("safe", n)) ++n;
   if (peek_keyword("extern", n)) {
     ++n;
-    const Token* abi = peek(n);
-    if (abi && abi->is_literal()) ++n;
+    if (peek_literal(n)) ++n;
   }
   return peek_keyword("fn", n);
 }
@@ -179,10 +178,7 @@ bool Parser::parse_fn(FnItem* out) {
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
-  if (eat_keyword("extern")) {
-    const Token* abi = peek();
-    if (abi && abi->is_literal()) bump();
-  }
+  if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   std::uint32_t fn_index = pos_;
   if (!expect_keyword("fn")) return false;
   if (out) out->fn_index = fn_index;
@@ -202,10 +198,24 @@ bool Parser::parse_fn(FnItem* out) {
     return true;
   }
   // A function item handed to a macro needs its body.
-  if (out && !expect_group(Delim::Brace)) return false;
-  if (!peek_group(Delim::Brace)) {
+  if (out && !peek_block()) {
+    expect_group(Delim::Brace);
+    return false;
+  }
+  if (!peek_block()) {
     fail("expected `;` or `{`");
     return false;
+  }
+  return parse_fn_body(out);
+}
+
+bool Parser::parse_fn_body(FnItem* out) {
+  if (peek_group(Delim::None)) {
+    // A `$b:block` body: the brace group inside is the body.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_fn_body(out);
   }
   if (out) out->body = pos_;
   GroupScope group(*this);
@@ -246,8 +256,7 @@ bool Parser::parse_self_param() {
   std::uint32_t n = 0;
   if (peek_punct("&")) {
     n = 1;
-    const Token* q = peek(1);
-    if (q && q->is_punct('\'')) n = 3;
+    if (peek_lifetime(1)) n = peek(1)->is_group() ? 2 : 3;  // `&'a`, or `&$l`
     if (peek_keyword("mut", n)) ++n;
     if (!peek_keyword("self", n) || peek_punct("::", n + 1)) return false;
     for (std::uint32_t i = 0; i <= n; ++i) bump();

@@ -221,8 +221,7 @@ bool Parser::parse_type_alias() {
 bool Parser::parse_foreign_mod() {
   eat_keyword("unsafe");
   bump();  // `extern`
-  const Token* abi = peek();
-  if (abi && abi->is_literal()) bump();
+  if (peek_literal()) bump();  // the ABI
   if (!expect_group(Delim::Brace)) return false;
   return parse_braced_item_list();
 }

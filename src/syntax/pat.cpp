@@ -26,10 +26,7 @@ bool Parser::can_begin_range_end() const {
   const Token* t = peek();
   if (!t) return false;
   if (t->is_literal() || t->is_group(Delim::None)) return true;
-  if (t->is_punct('-')) {
-    const Token* n = peek(1);
-    return n && n->is_literal();
-  }
+  if (t->is_punct('-')) return peek_literal(1);
   if (t->is_ident())
     return !is_reserved_word(t->text) || is_path_keyword(*t) || t->is_ident("const") ||
            t->is_ident("true") || t->is_ident("false");
@@ -41,7 +38,7 @@ bool Parser::pat_range_end() {
   if (t && t->is_punct('-')) {
     bump();
     t = peek();
-    if (!t || !t->is_literal()) {
+    if (!peek_literal()) {
       fail("expected a literal");
       return false;
     }
@@ -129,10 +126,14 @@ bool Parser::pat_single_kind() {
   }
   bool range_ok = false;  // whether the pattern read may start a range
   if (t->is_group(Delim::None)) {
+    const bool path = holds_plain_path(pos_);
     {
       GroupScope group(*this);
       if (!parse_pat_top()) return false;
     }
+    // A `$p:path` fragment may name a tuple struct or a struct.
+    if (path && peek_group(Delim::Paren)) return pat_list();
+    if (path && peek_group(Delim::Brace)) return pat_struct_body();
     range_ok = true;
   } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
     return pat_list();
@@ -141,8 +142,7 @@ bool Parser::pat_single_kind() {
     range_ok = true;
   } else if (t->is_punct('-')) {
     bump();
-    const Token* n = peek();
-    if (!n || !n->is_literal()) {
+    if (!peek_literal()) {
       fail("expected a literal");
       return false;
     }
@@ -183,7 +183,7 @@ bool Parser::pat_single_kind() {
   } else if (t->is_ident("true") || t->is_ident("false")) {
     bump();
     range_ok = true;
-  } else if (t->is_ident("const") && peek(1) && peek(1)->is_group(Delim::Brace)) {
+  } else if (t->is_ident("const") && peek_block(1)) {
     bump();
     if (!parse_block()) return false;
     range_ok = true;

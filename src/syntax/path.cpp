@@ -23,10 +23,6 @@ bool Parser::expect_gt() {
   return false;
 }
 
-void Parser::skip_to_end() {
-  while (!at_end()) bump();
-}
-
 bool Parser::peek_path_start() const {
   const Token* t = peek();
   if (!t) return false;
@@ -98,6 +94,13 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
   if (single_ident) *single_ident = false;
   if (failed()) return false;
   const Token* t = peek();
+  if (t && t->is_group(Delim::None)) {
+    // A `$p:path` fragment: the whole path.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_path(style, single_ident) && expect_end();
+  }
   bool plain = true;
   if (t && t->is_punct('<')) {
     // Qualified: `<T>::x` or `<T as Trait>::x`.

@@ -7,6 +7,13 @@ namespace zv::syntax {
 
 bool Parser::parse_block() {
   if (failed()) return false;
+  if (peek_group(Delim::None) && peek_block()) {
+    // A `$b:block` fragment: the block it holds.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_block();
+  }
   if (!expect_group(Delim::Brace)) return false;
   GroupScope group(*this);
   bool ok = parse_block_contents(nullptr, nullptr, nullptr);
@@ -63,13 +70,17 @@ bool Parser::parse_stmt(Range* last_stmt, bool* more) {
 
 bool Parser::parse_stmt_kind(bool* more) {
   // A `macro_rules!` fragment holding whole statements.
-  if (peek_group(Delim::None)) {
+  if (peek_group(Delim::None) && !is_vis_fragment(pos_)) {
     Mark m = mark();
     bool stmt_like = false;
     bool ok = true;
     {
       GroupScope group(*this);
+      // What follows the statement's attributes tells.
+      Mark inner = mark();
+      if (!parse_outer_attrs()) return false;
       stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      reset(inner);
       if (stmt_like) ok = parse_fragment_stmts();
     }
     if (stmt_like) {
@@ -80,7 +91,9 @@ bool Parser::parse_stmt_kind(bool* more) {
   }
   if (!parse_outer_attrs()) return false;
   if (peek_keyword("let")) return parse_local();
-  if (!peek_macro_stmt() && peek_item_start()) return parse_item_after_attrs();
+  // A `$v:vis` fragment can only begin an item.
+  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || (!peek_macro_stmt() && peek_item_start()))
+    return parse_item_after_attrs();
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
   if (at_end() || eat_punct(";")) return true;
@@ -126,7 +139,8 @@ bool Parser::parse_local() {
       if (!parse_block()) return false;
     }
   }
-  return expect_punct(";");
+  // A `$s:stmt` fragment ends the statement without a `;`.
+  return at_fragment_end() || expect_punct(";");
 }
 
 }  // namespace zv::syntax

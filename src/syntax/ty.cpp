@@ -141,10 +141,7 @@ bool Parser::parse_type_inner(bool allow_plus) {
 // before it was read by the caller.
 bool Parser::parse_fn_ptr_type() {
   eat_keyword("unsafe");
-  if (eat_keyword("extern")) {
-    const Token* abi = peek();
-    if (abi && abi->is_literal()) bump();
-  }
+  if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   if (!expect_keyword("fn")) return false;
   if (!expect_group(Delim::Paren)) return false;
   {
