@@ -43,7 +43,6 @@ fn a_future_written_as_a_variable_keeps_its_progress_across_selects() {
 }
 
 #[test]
-#[ignore = "needs the parser to look through invisible groups"]
 fn so_does_one_passed_through_a_macro_rules_expr_fragment() {
     let forward = "macro_rules! race {\n    ($seen:ident, $a:expr, $b:expr) => {\n        \
                    zorvane::select_biased! { x = $a => $seen.push(x), x = $b => $seen.push(x) }\n    };\n}\n";
