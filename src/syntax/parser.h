@@ -14,6 +14,7 @@
 #include "core/token.h"
 #include "syntax/ast.h"
 #include "syntax/restrictions.h"
+#include "syntax/stack_limit.h"
 
 namespace zv {
 class Arena;

@@ -1,7 +1,6 @@
 // Expressions, statements and patterns: where each one ends, the facts the
 // expansions ask about, depth limits, and repeatability.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
@@ -314,31 +313,14 @@ struct DepthRun {
   std::string message, start;
 };
 
-// Runs a grammar on a thread with a 1 MiB stack: the parser's own stack
-// use must stay well under it.
-template <class Fn>
-void on_small_stack(Fn fn) {
-  struct Box {
-    Fn* fn;
-  } box{&fn};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
+// Runs a grammar on a thread with a small stack: the nesting error must
+// come before the stack runs out.
+void on_small_stack(const std::function<void()>& fn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || ZV_HAS_SANITIZER
-  pthread_attr_setstacksize(&attr, 16u << 20);  // instrumented frames are larger
+  testing::on_thread_with_stack(16u << 20, fn);  // instrumented frames are larger
 #else
-  pthread_attr_setstacksize(&attr, 1u << 20);
+  testing::on_thread_with_stack(1u << 20, fn);
 #endif
-  pthread_t t;
-  ASSERT_EQ(pthread_create(
-                &t, &attr,
-                [](void* p) -> void* {
-                  (*static_cast<Box*>(p)->fn)();
-                  return nullptr;
-                },
-                &box),
-            0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(ParseDepth, DeepNestingFailsCleanly) {
@@ -362,7 +344,7 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
       {"ref patterns", repeat("&", kDeep) + "x", true, "&"},
       {"types", "|x: " + repeat("&", kDeep) + "u8| x", false, "&"},
   };
-  const std::string want = "nesting too deep: more than " + std::to_string(256) + " levels";
+  const std::string want = "nesting too deep";
   for (const Case& c : cases) {
     Source src(c.text);
     std::optional<Error> err;

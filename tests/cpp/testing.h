@@ -2,6 +2,8 @@
 // a macro, run a macro, and read back token text, spans and compile errors.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,5 +59,8 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
 
 // The value of a Rust string literal's source text (escapes resolved).
 std::string unquote(std::string_view literal);
+
+// Runs `fn` on a thread of its own with a stack of `bytes`, and waits for it.
+void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn);
 
 }  // namespace zv::testing

@@ -5,7 +5,7 @@
 
 use zorvane_uitest::harness::Snippet;
 
-const LIMIT_MESSAGE: &str = "nesting too deep: more than 256 levels";
+const LIMIT_MESSAGE: &str = "nesting too deep";
 
 fn nested(open: &str, inner: &str, close: &str, depth: usize) -> String {
     format!("{}{}{}", open.repeat(depth), inner, close.repeat(depth))
