@@ -132,7 +132,7 @@ bool Parser::can_begin_expr(Restrictions r) const {
       static constexpr std::string_view kStarts[] = {
           "async", "break", "const",  "continue", "false", "for",  "if",   "let",  "loop",
           "match", "move",  "return", "true",     "unsafe", "while", "self", "Self", "super",
-          "crate", "_",     "static", "yield",    "box",   "do",   "try"};
+          "crate", "_",     "static", "yield",    "box",   "do",   "try",  "become"};
       for (std::string_view k : kStarts)
         if (t->text == k) return true;
       return false;
@@ -250,6 +250,14 @@ bool Parser::expr_postfix(Restrictions r, ExprFacts& f) {
     if (!t) return true;
     if (t->is_punct('?')) {
       bump();
+    } else if (peek_op(".") && peek_keyword("match", 1)) {
+      // Postfix `x.match { … }` ends a statement as `match x { … }` does.
+      bump();
+      bump();
+      if (!expect_group(Delim::Brace) || !expr_match_arms()) return false;
+      f = ExprFacts{f.begin};
+      f.block_like = true;
+      continue;
     } else if (peek_op(".")) {
       if (!expr_dot(f)) return false;
     } else if (r.has(Restriction::StmtExpr) && f.block_like) {
@@ -367,19 +375,20 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
         f.block_like = true;
         return parse_block();
       }
-      if (w == "async") {
-        const Token* n = peek(1);
-        bool mv = n && n->is_ident("move");
-        const Token* b = peek(mv ? 2 : 1);
+      if (w == "async" || (w == "gen" && peek_gen_form(r))) {
+        // `async`, `gen` and `async gen` blocks alike: not block-like.
+        std::uint32_t n = w == "async" && peek_keyword("gen", 1) ? 2 : 1;
+        if (peek_keyword("move", n)) ++n;
+        const Token* b = peek(n);
         if (b && b->is_group(Delim::Brace)) {
-          bump();
-          if (mv) bump();
+          for (std::uint32_t k = 0; k < n; ++k) bump();
           return parse_block();
         }
         return expr_closure(r);
       }
-      if (w == "move" || w == "for") return expr_closure(r);
-      if (w == "return" || w == "yield") {
+      if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
+        return expr_closure(r);
+      if (w == "return" || w == "yield" || w == "become") {
         bump();
         if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
         return true;
