@@ -54,7 +54,8 @@ fn nesting_past_the_stack_is_one_error_inside_the_nesting() {
         let start = source.find(marker).unwrap() + marker.len();
         let at = err.primary().unwrap().byte_start;
         let covered = err.covered().unwrap_or("");
-        assert!(covered == "-" || covered == "|", "{}: covers {:?}", what, covered);
+        // (Rust 1.63 spans each `|` of a `||` as the whole operator.)
+        assert!(["-", "|", "||"].contains(&covered), "{}: covers {:?}", what, covered);
         assert!(at > start + 1_000 && at < start + depth, "{}: at {} (nesting starts at {})", what, at, start);
     }
 }
