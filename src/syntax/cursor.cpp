@@ -398,8 +398,8 @@ void Parser::fail_expected() {
 
 Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   if (p.failed()) return;
-  if (p.depth_ >= kMaxDepth) {
-    p.fail("nesting too deep: more than " + std::to_string(kMaxDepth) + " levels");
+  if (!p.stack_.has_room()) {
+    p.fail("nesting too deep");
     return;
   }
   ++p.depth_;

@@ -141,7 +141,7 @@ bool Parser::can_begin_expr(Restrictions r) const {
       static constexpr std::string_view kStarts[] = {
           "async", "break", "const",  "continue", "false", "for",  "if",   "let",  "loop",
           "match", "move",  "return", "true",     "unsafe", "while", "self", "Self", "super",
-          "crate", "_",     "static", "yield",    "box",   "do",   "try"};
+          "crate", "_",     "static", "yield",    "box",   "do",   "try",  "become"};
       for (std::string_view k : kStarts)
         if (t->text == k) return true;
       return false;
@@ -261,8 +261,16 @@ bool Parser::expr_postfix(Restrictions r, ExprFacts& f) {
     if (!t) return true;
     if (t->is_punct('?')) {
       bump();
+    } else if (peek_op(".") && peek_keyword("match", 1)) {
+      // Postfix `x.match { … }` ends a statement as `match x { … }` does.
+      bump();
+      bump();
+      if (!expect_group(Delim::Brace) || !expr_match_arms()) return false;
+      f = ExprFacts{f.begin};
+      f.block_like = true;
+      continue;
     } else if (peek_op(".")) {
-      if (!expr_dot(f)) return false;
+      if (!expr_dot()) return false;
     } else if (r.has(Restriction::StmtExpr) && f.block_like) {
       // rustc reads `.` and `?` after a block-like statement, but not a
       // call or an index.
@@ -279,7 +287,7 @@ bool Parser::expr_postfix(Restrictions r, ExprFacts& f) {
   }
 }
 
-bool Parser::expr_dot(ExprFacts& f) {
+bool Parser::expr_dot() {
   bump();  // `.`
   const Token* t = peek();
   if (t && t->is_ident("await")) {
@@ -345,7 +353,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
           f.block_like = inner.block_like;
           return true;
         }
-        case Delim::Paren: return expr_paren(f);
+        case Delim::Paren: return expr_paren();
         case Delim::Bracket: return expr_array();
         case Delim::Brace:
           f.is_block = f.block_like = true;
@@ -376,7 +384,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       }
       if (w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
         f.block_like = true;
-        return expr_block_after_kw(f);
+        return expr_block_after_kw();
       }
       // `try { }` and `yield` are unstable but still rustc's syntax: read
       // them, and leave the feature gate to the compiler.
@@ -385,18 +393,19 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
         f.block_like = true;
         return parse_block();
       }
-      if (w == "async") {
-        const Token* n = peek(1);
-        bool mv = n && n->is_ident("move");
-        if (peek_block(mv ? 2 : 1)) {
-          bump();
-          if (mv) bump();
+      if (w == "async" || (w == "gen" && peek_gen_form(r))) {
+        // `async`, `gen` and `async gen` blocks alike: not block-like.
+        std::uint32_t n = w == "async" && peek_keyword("gen", 1) ? 2 : 1;
+        if (peek_keyword("move", n)) ++n;
+        if (peek_block(n)) {
+          for (std::uint32_t k = 0; k < n; ++k) bump();
           return parse_block();
         }
         return expr_closure(r);
       }
-      if (w == "move" || w == "for") return expr_closure(r);
-      if (w == "return" || w == "yield") {
+      if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
+        return expr_closure(r);
+      if (w == "return" || w == "yield" || w == "become") {
         bump();
         if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
         return true;
@@ -472,7 +481,7 @@ bool Parser::expr_struct_body() {
   return ok;
 }
 
-bool Parser::expr_paren(ExprFacts& f) {
+bool Parser::expr_paren() {
   GroupScope group(*this);
   bool ok = true;
   if (!at_end()) {

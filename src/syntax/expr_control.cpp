@@ -26,7 +26,10 @@ bool Parser::expr_match() {
   bump();  // `match`
   ExprFacts scrutinee{pos_};
   if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
-  if (!expect_group(Delim::Brace)) return false;
+  return expect_group(Delim::Brace) && expr_match_arms();
+}
+
+bool Parser::expr_match_arms() {
   GroupScope group(*this);
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
@@ -49,7 +52,7 @@ bool Parser::expr_match() {
   return ok;
 }
 
-bool Parser::expr_block_after_kw(ExprFacts& f) {
+bool Parser::expr_block_after_kw() {
   const Token* t = peek();
   if (t->is_ident("loop")) {
     bump();
@@ -74,7 +77,7 @@ bool Parser::expr_labeled(ExprFacts& f) {
   Lookahead after_label(*this);
   if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
       after_label.peek_keyword("for"))
-    return expr_block_after_kw(f);
+    return expr_block_after_kw();
   if (after_label.peek_block()) {
     f.is_block = true;
     return parse_block();
@@ -91,9 +94,37 @@ bool Parser::expr_let(Restrictions r) {
   return expr_assoc(r & kNoStructLiteral, kPrecLetScrutinee, scrutinee);
 }
 
+// `gen` opening a gen block or closure (edition 2024 reserves the word)
+// rather than naming a value: `gen {`, unless the braces hold struct
+// fields or a struct literal may not stand here (`if gen {`, where the
+// block is the `if`'s); `gen move`; `gen ||`. `gen |x| y` stays a value
+// and two `|` operators, which read the same tokens.
+bool Parser::peek_gen_form(Restrictions r) const {
+  if (peek_keyword("move", 1) || peek_punct("||", 1)) return true;
+  const std::uint32_t g = tree_at(1);
+  if (g == kNone || !toks_[g].is_group(Delim::Brace) || r.has(Restriction::NoStructLiteral)) return false;
+  // Struct fields: `a: …`, `0: …`, `a, …`, `..base`.
+  const std::uint32_t first = g + 1, end = g + 1 + toks_[g].len;
+  if (first == end) return true;
+  if (chars_at(first, "..")) return false;
+  const Token& t = toks_[first];
+  const std::uint32_t next = t.next(first);
+  if (!(t.is_ident() || t.is_literal()) || next == end) return true;
+  bool field = chars_at(next, ",") || (chars_at(next, ":") && !chars_at(next, "::"));
+  return !field;
+}
+
+// `const |…|` and `const move |…|`: a const closure, not a const item.
+bool Parser::peek_const_closure() const { return peek_punct("|", 1) || peek_keyword("move", 1); }
+
 bool Parser::expr_closure(Restrictions r) {
   if (peek_keyword("for") && !parse_for_binder()) return false;
+  // Qualifiers in rustc's order: `const`, `static` (a coroutine), `async`,
+  // `gen` (also after `async`), `move`.
+  eat_keyword("const");
+  eat_keyword("static");
   eat_keyword("async");
+  if (peek_keyword("gen") && (peek_punct("|", 1) || peek_keyword("move", 1))) bump();
   eat_keyword("move");
   if (peek_punct("||")) {
     bump();

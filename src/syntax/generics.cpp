@@ -162,13 +162,21 @@ bool Parser::peek_bound_start() const {
   if (!t) return false;
   if (peek_lifetime()) return true;
   if (t->is_group(Delim::Paren) || t->is_group(Delim::None)) return true;
-  if (t->is_punct('?') || t->is_punct('~')) return true;
+  if (t->is_punct('?') || t->is_punct('~') || peek_const_modifier()) return true;
   if (t->is_ident("for") || t->is_ident("use") || t->is_ident("async")) return true;
   return peek_path_start() && !t->is_punct('<');
 }
 
+// `const` or `[const]` before a trait bound: `T: [const] Trait`.
+bool Parser::peek_const_modifier() const {
+  const Token* t = peek();
+  if (t && t->is_ident("const")) return !peek_punct("::", 1);
+  if (!t || !t->is_group(Delim::Bracket) || t->len != 1) return false;
+  return toks_[pos_ + 1].is_ident("const");
+}
+
 // One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its
-// modifiers (`?`, `~const`, `async`) and binder.
+// modifiers (`?`, `~const`, `const`, `[const]`, `async`) and binder.
 bool Parser::parse_bound() {
   if (failed()) return false;
   if (peek_lifetime()) return parse_lifetime();
@@ -204,6 +212,8 @@ bool Parser::parse_bound() {
     if (t && t->is_punct('~')) {
       bump();
       ok = expect_keyword("const");
+    } else if (peek_const_modifier()) {
+      bump();
     } else if (t && t->is_punct('?')) {
       bump();
     }

@@ -37,14 +37,15 @@ bool Parser::peek_item_start() const {
       k == "type" || k == "impl" || k == "fn" || k == "extern")
     return true;
   if (k == "static") {
-    // `static || …` and `static move || …` are (coroutine) closures.
+    // `static || …`, `static move || …` and `static async || …` are
+    // (coroutine) closures.
     const Token* n = peek(1);
-    return n && n->is_ident() && !n->is_ident("move");
+    return n && n->is_ident() && !n->is_ident("move") && !n->is_ident("async");
   }
   if (k == "const") {
-    // `const { … }` is an inline const block.
+    // `const { … }` is an inline const block, `const move || …` a closure.
     const Token* n = peek(1);
-    return n && n->is_ident();
+    return n && n->is_ident() && !n->is_ident("move");
   }
   if (k == "unsafe") {
     return peek_keyword("fn", 1) || peek_keyword("impl", 1) || peek_keyword("trait", 1) ||
@@ -127,6 +128,12 @@ bool Parser::parse_item_kind() {
   if (peek_keyword("safe") && peek_keyword("static", 1)) {
     bump();
     return parse_const_or_static();
+  }
+  if (peek_keyword("const")) {
+    // `const trait`, `const unsafe trait`, `const impl`, `const unsafe impl`.
+    std::uint32_t n = peek_keyword("unsafe", 1) ? 2 : 1;
+    if (peek_keyword("impl", n)) return parse_impl();
+    if (peek_keyword("trait", n) || (peek_keyword("auto", n) && peek_keyword("trait", n + 1))) return parse_trait();
   }
   if (peek_keyword("impl")) return parse_impl();
   if (peek_keyword("trait") || (peek_keyword("auto") && peek_keyword("trait", 1))) return parse_trait();

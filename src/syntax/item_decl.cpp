@@ -77,6 +77,7 @@ bool Parser::parse_enum(EnumItem* out) {
 // `trait A<T>: B where … { … }`, also `unsafe`, `auto` and aliases; the
 // body holds items like a module.
 bool Parser::parse_trait() {
+  eat_keyword("const");
   eat_keyword("unsafe");
   eat_keyword("auto");
   bump();  // `trait`
@@ -97,6 +98,7 @@ bool Parser::parse_trait() {
 }
 
 bool Parser::parse_impl() {
+  eat_keyword("const");
   eat_keyword("unsafe");
   bump();  // `impl`
   // `impl<T>` declares parameters; `impl <T as A>::B {}` would not.
@@ -111,7 +113,9 @@ bool Parser::parse_impl() {
     if (params && !parse_generic_params()) return false;
   }
   if (peek_keyword("const") && !peek_punct("::", 1)) bump();  // `impl const Trait for T`
-  if (peek_punct("!")) bump();                        // negative impls
+  // `impl !Trait for T` is a negative impl; `impl ! {}` an inherent impl
+  // on the never type, as no type follows the `!`.
+  if (peek_punct("!") && peek(1) && !peek(1)->is_group(Delim::Brace) && !peek_keyword("where", 1)) bump();
   if (!parse_type()) return false;
   if (eat_keyword("for") && !parse_type()) return false;
   if (!parse_where_clause()) return false;

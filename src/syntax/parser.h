@@ -14,6 +14,7 @@
 #include "core/token.h"
 #include "syntax/ast.h"
 #include "syntax/restrictions.h"
+#include "syntax/stack_limit.h"
 
 namespace zv {
 class Arena;
@@ -23,6 +24,21 @@ namespace zv::syntax {
 
 // `self`, `Self`, `super` or `crate`: keywords that may begin a path.
 bool is_path_keyword(const Token& t);
+
+// Unstable syntax the parser reads, since feature gates are checked after
+// macro expansion (form: where it is parsed):
+//   `try { }`, `yield x`, `become f(x)`      expr.cpp, expr_primary
+//   `gen { }`, `gen move { }`, `async gen { }` expr.cpp, expr_primary; when
+//     `gen` is the form and not a name: expr_control.cpp, peek_gen_form
+//   `gen ||`, `async gen |x|`, `static ||`, `static move ||`, `const ||`
+//                                            expr_control.cpp, expr_closure
+//   `x.match { … }`                          expr.cpp, expr_postfix
+//   guard patterns `(x if c)`, `box p`       pat.cpp, pat_list / pat_single_kind
+//   `~const`, `const`, `[const]` bounds      generics.cpp, parse_bound
+//   `const trait`, `const impl`, `impl const` item.cpp, parse_item_kind
+//   `impl !Trait for T`, `impl ! { }`, `auto trait`, trait aliases
+//                                            item_decl.cpp, parse_impl / parse_trait
+//   `default` items, `macro` items           item.cpp, parse_item_kind
 
 class Parser {
  public:

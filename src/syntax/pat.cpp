@@ -70,6 +70,11 @@ bool Parser::pat_list() {
   bool ok = true;
   while (ok && !at_end()) {
     ok = parse_pat_top() != nullptr;
+    // A guard pattern: `(x if x > 0)`.
+    if (ok && eat_keyword("if")) {
+      ExprFacts guard{pos_};
+      ok = expr_assoc(kAllowLet, 0, guard);
+    }
     if (ok && !at_end()) ok = expect_punct(",");
   }
   return ok;

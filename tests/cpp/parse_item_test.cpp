@@ -290,7 +290,7 @@ TEST(ParseFile, NestingLimit) {
       {"", "mod m { ", "", "}", "", "mod"},
       {"use ", "{", "a", "}", ";", "{"},
   };
-  const std::string want = "nesting too deep: more than 256 levels";
+  const std::string want = "nesting too deep";
   for (const Deep& d : cases) {
     SCOPED_TRACE(d.open);
     std::string code = d.prefix;

@@ -2,6 +2,8 @@
 // a macro, run a macro, and read back token text, spans and compile errors.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,5 +81,8 @@ struct TableCase {
 
 // The rows of tests/data/`name`; a malformed row fails the current test.
 std::vector<TableCase> read_case_table(const std::string& name);
+
+// Runs `fn` on a thread of its own with a stack of `bytes`, and waits for it.
+void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn);
 
 }  // namespace zv::testing
