@@ -183,7 +183,7 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src) {
   return diags;
 }
 
-std::vector<TableCase> read_case_table(const std::string& name) {
+std::vector<TableCase> read_case_table(const std::string& name, std::size_t inputs) {
   static constexpr std::string_view kOpen = "«", kClose = "»";
   const std::string path = std::string(ZV_SOURCE_DIR) + "/tests/data/" + name;
   std::ifstream file(path);
@@ -192,32 +192,40 @@ std::vector<TableCase> read_case_table(const std::string& name) {
   std::string text;
   for (int line = 1; std::getline(file, text); ++line) {
     if (text.empty() || text[0] == '#') continue;
-    const std::size_t tab = text.find('\t');
-    if (tab == std::string::npos || text.find('\t', tab + 1) != std::string::npos) {
-      ADD_FAILURE() << path << ":" << line << ": not `input<TAB>message`";
+    const std::string where = path + ":" + std::to_string(line) + ": ";
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = text.find('\t', from);
+      fields.push_back(text.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != inputs + 1) {
+      ADD_FAILURE() << where << "not " << inputs << " input(s) and a message, tab-separated";
       continue;
     }
     TableCase row;
     row.line = line;
-    row.input = text.substr(0, tab);
-    row.message = text.substr(tab + 1);
-    if (row.message == "ok") row.message.clear();
-    const std::size_t open = row.input.find(kOpen);
-    if (open != std::string::npos) {
-      row.input.erase(open, kOpen.size());
-      const std::size_t close = row.input.find(kClose);
-      if (close == std::string::npos || close < open) {
-        ADD_FAILURE() << path << ":" << line << ": « without »";
-        continue;
-      }
-      row.input.erase(close, kClose.size());
-      row.covered = std::make_pair(open, close);
+    row.message = fields.back() == "ok" ? "" : fields.back();
+    fields.pop_back();
+    bool marks_ok = true;
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+      std::string& input = fields[column];
+      const std::size_t open = input.find(kOpen);
+      if (open == std::string::npos) continue;
+      input.erase(open, kOpen.size());
+      const std::size_t close = input.find(kClose);
+      marks_ok = marks_ok && close != std::string::npos && close >= open && !row.covered;
+      if (close != std::string::npos) input.erase(close, kClose.size());
+      row.covered = TableCase::Covered{column, open, close};
     }
-    if (row.input.find(kOpen) != std::string::npos || row.input.find(kClose) != std::string::npos ||
-        (row.covered && row.message.empty())) {
-      ADD_FAILURE() << path << ":" << line << ": marks are one pair, on an error";
+    for (const std::string& input : fields)
+      marks_ok = marks_ok && input.find(kOpen) == std::string::npos && input.find(kClose) == std::string::npos;
+    if (!marks_ok || (row.covered && row.message.empty())) {
+      ADD_FAILURE() << where << "marks are one «…» pair, on an error";
       continue;
     }
+    row.inputs = std::move(fields);
     rows.push_back(std::move(row));
   }
   if (rows.empty()) ADD_FAILURE() << path << ": no cases";

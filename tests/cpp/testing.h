@@ -69,18 +69,22 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
 // The value of a Rust string literal's source text (escapes resolved).
 std::string unquote(std::string_view literal);
 
-// One row of a grammar table in tests/data (the format is described at the
-// top of each file): an input, and what the macros make of it.
+// One row of a case table in tests/data (the format is described at the
+// top of each file): its input columns, and what the macro makes of them.
 struct TableCase {
-  int line = 0;          // in the file, for failure messages
-  std::string input;     // without the marks
-  std::string message;   // empty when the input parses
-  // Byte range of the input that the error covers; none: the call site.
-  std::optional<std::pair<std::size_t, std::size_t>> covered;
+  struct Covered {
+    std::size_t column;  // the input column that holds the marks
+    std::size_t lo, hi;  // byte range of that column
+  };
+  int line = 0;                     // in the file, for failure messages
+  std::vector<std::string> inputs;  // without the marks
+  std::string message;              // empty when the input parses
+  std::optional<Covered> covered;   // none: the call site
 };
 
-// The rows of tests/data/`name`; a malformed row fails the current test.
-std::vector<TableCase> read_case_table(const std::string& name);
+// The rows of tests/data/`name`, each `inputs` columns and the message; a
+// malformed row fails the current test.
+std::vector<TableCase> read_case_table(const std::string& name, std::size_t inputs = 1);
 
 // Runs `fn` on a thread of its own with a stack of `bytes`, and waits for it.
 void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn);

@@ -1,6 +1,6 @@
-//! The grammar tables of `tests/data`, which the C++ tests read too: one
-//! case a line, the input, a tab, and the message (or `ok`), with `«…»`
-//! marking the source text that the error covers.
+//! The case tables of `tests/data`, which the C++ tests read too: one case
+//! a line, its input columns and the message (or `ok`), tab-separated, with
+//! `«…»` marking the source text that the error covers.
 
 use std::fs;
 use std::path::PathBuf;
@@ -10,53 +10,66 @@ use std::path::PathBuf;
 pub struct Case {
     /// Line in the file, for failure messages.
     pub line: usize,
-    /// The input, without the marks.
-    pub input: String,
+    /// The input columns, without the marks.
+    pub inputs: Vec<String>,
     /// The message; `None` for input that parses.
     pub message: Option<String>,
-    /// Byte range of `input` that the error covers; `None`: the whole
-    /// invocation.
-    pub covered: Option<(usize, usize)>,
+    /// What the error covers; `None`: the whole invocation.
+    pub covered: Option<Covered>,
 }
 
-/// The rows of `tests/data/<name>`; panics on a malformed row.
-pub fn read(name: &str) -> Vec<Case> {
+/// The marked source text of a row.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct Covered {
+    /// The input column that holds the marks.
+    pub column: usize,
+    /// Byte range of that column.
+    pub lo: usize,
+    pub hi: usize,
+}
+
+/// The rows of `tests/data/<name>`, each `inputs` columns and the message;
+/// panics on a malformed row.
+pub fn read(name: &str, inputs: usize) -> Vec<Case> {
     let path = PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("../../tests/data").join(name);
     let text = fs::read_to_string(&path).unwrap_or_else(|e| panic!("cannot read {}: {}", path.display(), e));
-    let rows = parse(&text).unwrap_or_else(|e| panic!("{}:{}", path.display(), e));
+    let rows = parse(&text, inputs).unwrap_or_else(|e| panic!("{}:{}", path.display(), e));
     assert!(!rows.is_empty(), "{}: no cases", path.display());
     rows
 }
 
 /// The rows of a table's text; the error names the line.
-pub fn parse(text: &str) -> Result<Vec<Case>, String> {
+pub fn parse(text: &str, inputs: usize) -> Result<Vec<Case>, String> {
     let mut rows = Vec::new();
     for (index, line) in text.lines().enumerate() {
         let number = index + 1;
         if line.is_empty() || line.starts_with('#') {
             continue;
         }
-        let mut fields = line.split('\t');
-        let (marked, message) = match (fields.next(), fields.next(), fields.next()) {
-            (Some(input), Some(message), None) => (input, message),
-            _ => return Err(format!("{}: not `input<TAB>message`", number)),
-        };
-        let mut input = marked.to_string();
-        let covered = match input.find('«') {
-            None => None,
-            Some(open) => {
-                input.replace_range(open..open + '«'.len_utf8(), "");
-                let close = input.find('»').filter(|&c| c >= open);
-                let close = close.ok_or_else(|| format!("{}: « without »", number))?;
-                input.replace_range(close..close + '»'.len_utf8(), "");
-                Some((open, close))
+        let mut fields: Vec<String> = line.split('\t').map(str::to_string).collect();
+        if fields.len() != inputs + 1 {
+            return Err(format!("{}: not {} input(s) and a message, tab-separated", number, inputs));
+        }
+        let message = fields.pop().filter(|m| m != "ok");
+        let mut covered = None;
+        for (column, input) in fields.iter_mut().enumerate() {
+            let open = match input.find('«') {
+                Some(open) => open,
+                None => continue,
+            };
+            input.replace_range(open..open + '«'.len_utf8(), "");
+            let close = input.find('»').filter(|&c| c >= open);
+            let close = close.ok_or_else(|| format!("{}: « without »", number))?;
+            input.replace_range(close..close + '»'.len_utf8(), "");
+            if covered.replace(Covered { column, lo: open, hi: close }).is_some() {
+                return Err(format!("{}: marks in two columns", number));
             }
-        };
-        let message = if message == "ok" { None } else { Some(message.to_string()) };
-        if input.contains('«') || input.contains('»') || (covered.is_some() && message.is_none()) {
+        }
+        let stray = fields.iter().any(|input| input.contains('«') || input.contains('»'));
+        if stray || (covered.is_some() && message.is_none()) {
             return Err(format!("{}: marks are one pair, on an error", number));
         }
-        rows.push(Case { line: number, input, message, covered });
+        rows.push(Case { line: number, inputs: fields, message, covered });
     }
     Ok(rows)
 }
@@ -65,25 +78,43 @@ pub fn parse(text: &str) -> Result<Vec<Case>, String> {
 mod tests {
     use super::*;
 
+    fn row(line: usize, inputs: &[&str], message: Option<&str>, covered: Option<(usize, usize, usize)>) -> Case {
+        Case {
+            line,
+            inputs: inputs.iter().map(|s| s.to_string()).collect(),
+            message: message.map(str::to_string),
+            covered: covered.map(|(column, lo, hi)| Covered { column, lo, hi }),
+        }
+    }
+
     #[test]
     fn rows_read_their_marks() {
-        let rows = parse("# comment\n\n\tok\na «bc»\texpected `,`\na +\tend\n").unwrap();
-        let row = |line: usize, input: &str, message: Option<&str>, covered| Case {
-            line,
-            input: input.to_string(),
-            message: message.map(str::to_string),
-            covered,
-        };
+        let rows = parse("# comment\n\n\tok\na «bc»\texpected `,`\na +\tend\n", 1).unwrap();
         assert_eq!(
             rows,
             [
-                row(3, "", None, None),
-                row(4, "a bc", Some("expected `,`"), Some((2, 4))),
-                row(5, "a +", Some("end"), None),
+                row(3, &[""], None, None),
+                row(4, &["a bc"], Some("expected `,`"), Some((0, 2, 4))),
+                row(5, &["a +"], Some("end"), None),
             ]
         );
         for bad in ["a", "a\tb\tc", "a «b\tm", "a »b«\tm", "«a» «b»\tm", "«a»\tok"] {
-            assert!(parse(bad).is_err(), "{:?} read", bad);
+            assert!(parse(bad, 1).is_err(), "{:?} read", bad);
+        }
+    }
+
+    #[test]
+    fn marks_may_stand_in_any_one_column() {
+        let rows = parse("«a, b»\tstruct S;\tinvalid\n\tpub «fn» f() {}\tonly async\n", 2).unwrap();
+        assert_eq!(
+            rows,
+            [
+                row(1, &["a, b", "struct S;"], Some("invalid"), Some((0, 0, 4))),
+                row(2, &["", "pub fn f() {}"], Some("only async"), Some((1, 4, 6))),
+            ]
+        );
+        for bad in ["a\tm", "a\tb\tc\tm", "«a»\t«b»\tm", "a\t»b\tm"] {
+            assert!(parse(bad, 2).is_err(), "{:?} read", bad);
         }
     }
 }

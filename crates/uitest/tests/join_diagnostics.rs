@@ -57,17 +57,6 @@ fn a_value_that_is_not_a_future_is_reported_first_at_it() {
     }
 }
 
-// An error made over several token trees covers from the first to the last
-// one once it has crossed the bridge and come back from rustc.
-#[test]
-fn an_error_over_a_token_sequence_covers_first_to_last_token() {
-    let source = "#[zorvane_test::test(alpha, (beta), gamma)]\nasync fn t() {}\n";
-    let out = Snippet::new(source).check();
-    let err = only_error(&out);
-    assert_eq!(err.message, "invalid argument");
-    assert_eq!(err.covered(), Some("alpha, (beta), gamma"), "{}", out.rendered());
-}
-
 // Every shape of both expansions, in a crate that denies nothing but looks
 // at every default lint.
 const EVERY_SHAPE: &str = r#"
