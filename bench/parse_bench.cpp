@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/arena.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 #include "syntax/parser.h"
 
 namespace {

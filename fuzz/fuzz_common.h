@@ -10,8 +10,8 @@
 
 #include "core/arena.h"
 #include "core/codec.h"
-#include "core/lexer.h"
 #include "core/token.h"
+#include "lexer/lexer.h"
 
 namespace zv::fuzz {
 

@@ -13,8 +13,8 @@
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
-#include "core/lexer.h"
 #include "fuzz_common.h"
+#include "lexer/lexer.h"
 #include "syntax/parser.h"
 
 using namespace zv;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/arena.h"
-#include "core/lexer.h"
 #include "fuzz_common.h"
+#include "lexer/lexer.h"
 
 using namespace zv;
 

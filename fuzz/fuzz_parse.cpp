@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/arena.h"
-#include "core/lexer.h"
 #include "fuzz_common.h"
+#include "lexer/lexer.h"
 #include "syntax/parser.h"
 
 using namespace zv;

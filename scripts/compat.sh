@@ -22,20 +22,10 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-old_rustc="${OLD_RUSTC:-/usr/bin/rustc}"
-old_cargo="${OLD_CARGO:-/usr/bin/cargo}"
-old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
 target="${COMPAT_TARGET:-$root/target-compat}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-# The current toolchain for the compiler builds, as in test-main.sh.
-if [ -d "$HOME/.cargo/bin" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-. "$root/scripts/steps.sh"
+. scripts/steps.sh
+work="$scratch"
 
 # The tree without build output, git data or the lock file.
 copy_tree() {
@@ -63,19 +53,6 @@ old_cargo() {
 
 # Builds the proc-macro library with one C++ compiler and runs the tests
 # that load it into rustc and into the IDE's proc-macro server.
-# A tool this machine lacks: CI installs everything, so there it is a
-# failure; elsewhere the step is skipped and says why.
-missing() {
-  local name="$1" why="$2"
-  echo "$why"
-  if [ "${CI:-}" = true ]; then
-    steps+=("FAILED  $name ($why)")
-    failed_steps+=("$name")
-  else
-    steps+=("skipped $name ($why)")
-  fi
-}
-
 cxx_build() {
   local name="$1" cxx="$2" cxxflags="$3"
   CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
@@ -94,18 +71,23 @@ if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then
   if step copy-tree copy_tree; then
     step old-rust-build old_cargo build --offline --workspace \
       && step old-rust-test old_cargo test --offline --workspace
+    count old-rust-test cargo
   fi
 else
   missing "old-rust" "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"
 fi
 
 step cargo-g++ cxx_build g++ g++ ""
+count cargo-g++ cargo
 step cargo-clang++ cxx_build clang++ clang++ ""
+count cargo-clang++ cargo
 if echo '#include <vector>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null; then
   step cargo-clang++-libc++ cxx_build libcxx clang++ "-stdlib=libc++"
+  count cargo-clang++-libc++ cargo
 else
   missing "cargo-clang++-libc++" "no libc++ for clang++ (Debian: apt-get install libc++-dev libc++abi-dev)"
 fi
 step cmake-clang++ cmake_clang
+count cmake-clang++ ctest
 
 step_summary "compat summary"

@@ -16,7 +16,7 @@ cd "$root"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 fuzz_secs="${FUZZ_SECONDS:-15}"
 cxx="${CXX:-clang++}"
-if ! command -v "$cxx" >/dev/null 2>&1; then
+if ! cxx_path="$(command -v "$cxx")"; then
   echo "sanitize: $cxx not found (install clang and libclang-rt-14-dev)" >&2
   exit 1
 fi
@@ -26,37 +26,28 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
-logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
-. "$root/scripts/steps.sh"
-passed_tests=0
-failed_tests=0
+. scripts/steps.sh
 
-# build DIR SANITIZERS: the core and the C++ tests only.
+# build DIR SANITIZERS: the core and the C++ tests only. The compiler goes
+# in by full path: CMake ignores CXX once a build directory has a cache,
+# and wipes the cache itself when the named compiler differs from it.
 build() {
-  CXX="$cxx" cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF -DZV_BENCH=OFF \
-    -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >/dev/null &&
-    cmake --build "$1" -j"$jobs" >"$logs/build-$(basename "$1").log" 2>&1 ||
-    { tail -40 "$logs/build-$(basename "$1").log"; return 1; }
+  local log
+  log="$scratch/build-$(basename "$1").log"
+  cmake -S "$root" -B "$1" -DCMAKE_CXX_COMPILER="$cxx_path" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF \
+    -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >"$log" 2>&1 &&
+    cmake --build "$1" -j"$jobs" >>"$log" 2>&1 ||
+    { tail -40 "$log"; return 1; }
 }
 
-# gtest RUN_LOG: adds the counts of a gtest run's closing lines.
-count_gtest() {
-  local p f
-  p="$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$1" | tail -1)"
-  f="$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$1" | tail -1)"
-  passed_tests=$((passed_tests + ${p:-0}))
-  failed_tests=$((failed_tests + ${f:-0}))
-}
-
-# run_tests BINARY LOG [GTEST_ARGS...]: the test binary, its output kept.
+# run_tests BINARY [GTEST_ARGS...]: the test binary; a sanitizer report in
+# a passing run (e.g. from a detached thread) fails it too.
 run_tests() {
-  local bin="$1" log="$2"
-  shift 2
+  local bin="$1" log
+  shift
+  log="$scratch/run.log"
   "$bin" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
-  count_gtest "$log"
-  # A sanitizer report in a passing run (e.g. from a detached thread).
   if grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Thread)Sanitizer|WARNING: ThreadSanitizer)' "$log"; then
     echo "sanitize: sanitizer report in $bin" >&2
     rc=1
@@ -65,16 +56,15 @@ run_tests() {
 }
 
 if step asan-build build build-asan address,undefined; then
-  step asan-tests run_tests build-asan/zv_tests "$logs/asan.log" --gtest_brief=1
+  step asan-tests run_tests build-asan/zv_tests --gtest_brief=1
+  count asan-tests gtest
 fi
 if step tsan-build build build-tsan thread; then
-  step tsan-parallel run_tests build-tsan/zv_tests "$logs/tsan.log" --gtest_filter='Parallel.*'
+  step tsan-parallel run_tests build-tsan/zv_tests --gtest_filter='Parallel.*'
+  count tsan-parallel gtest
 fi
 if [ "$fuzz_secs" -gt 0 ]; then
-  step fuzz-smoke env CXX="$cxx" fuzz/run.sh "$fuzz_secs"
+  step fuzz-smoke env CXX="$cxx_path" fuzz/run.sh "$fuzz_secs"
 fi
 
 step_summary "sanitize summary"
-ok=$?
-echo "Sanitizers: $passed_tests passed, $failed_tests failed"
-exit $ok

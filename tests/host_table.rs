@@ -73,27 +73,6 @@ fn owned(pairs: &[(&str, &str)]) -> Vec<Diag> {
     pairs.iter().map(|(m, t)| (m.to_string(), t.to_string())).collect()
 }
 
-#[test]
-fn errors_point_into_both_streams_of_the_attribute() {
-    // Arguments are the first stream and the item the second: a slip in
-    // the span table of either shows as a wrong source text.
-    let cases: &[(&str, &[(&str, &str)])] = &[
-        ("#[zorvane_macro::test_internal(a, b)] struct S;", &[("invalid argument", "a, b")]),
-        ("#[zorvane_macro::test_internal] struct S;", &[("expected `fn`", "struct")]),
-        (
-            "#[zorvane_macro::test_internal] pub fn f() { (1, [2]) }",
-            &[("Only async functions are supported", "fn")],
-        ),
-    ];
-    let dir = scratch("attr-errors");
-    for (item, expected) in cases {
-        let source = format!("{}\nfn main() {{}}\n", item);
-        let (ok, diags) = compile(&dir, &source, &[], &[]);
-        assert!(!ok, "{} compiled", item);
-        assert_eq!(diags, owned(expected), "for {}", item);
-    }
-}
-
 /// Stands in for the test-support crate: just its `block_on`.
 const BLOCK_ON: &str = r#"
 pub mod __private {

@@ -130,20 +130,26 @@ fn host_lists_the_six_macros_in_table_order() {
     }
 }
 
-#[test]
-fn host_expands_every_macro() {
-    let mut server = match Server::start() {
-        Some(server) => server,
-        None => return,
-    };
+/// A server that speaks the protocol these requests are written for.
+fn start_flat_tree_server() -> Option<Server> {
+    let mut server = Server::start()?;
     let version = server.ask("ApiVersionCheck", Json::Object(Vec::new()));
     if version != Json::Num(FLAT_TREE_VERSION) {
         println!(
             "skipped: the server speaks protocol {:?}, these requests are written for {}",
             version, FLAT_TREE_VERSION
         );
-        return;
+        return None;
     }
+    Some(server)
+}
+
+#[test]
+fn host_expands_every_macro() {
+    let mut server = match start_flat_tree_server() {
+        Some(server) => server,
+        None => return,
+    };
     // Each case: macro, its input (the attribute's: arguments | item), and
     // pieces its expansion must hold. Template tokens carry the call site;
     // the user's keep theirs, which is what the IDE navigates by.
@@ -198,6 +204,55 @@ fn host_expands_every_macro() {
     assert!(spans.iter().all(|&(_, s)| s == 1), "spans {:?}", spans);
 }
 
+/// The server runs expansions on threads of its own (8 MiB of stack, as
+/// rustc's): input nested deeper than they allow comes back as the one
+/// compile error, whether the nesting is flat in tokens or made of groups.
+/// (Some hundreds of thousands of groups overflow the server's own
+/// recursion over its trees before and after the macro runs.)
+#[test]
+fn host_reports_nesting_too_deep_as_one_error() {
+    let mut server = match start_flat_tree_server() {
+        Some(server) => server,
+        None => return,
+    };
+    let depth = 1_000_000;
+    let negations = format!("{}1", "- ".repeat(depth));
+    for (body, depth) in [(encode(&lex(&negations, &mut 0)), depth), (nested_parens(100_000), 100_000)] {
+        let result = expand_flat(&mut server, "join_internal", body, None);
+        let out = match result.get("Ok") {
+            Some(tree) => decode(tree).expect("well-formed reply"),
+            None => panic!("deep input failed in the server: {:?}", result),
+        };
+        assert_eq!(to_string(&out), ":: core :: compile_error ! { \"nesting too deep\" }");
+        // At a token inside the nesting (span ids count from 0 at its start).
+        let mut spans = Vec::new();
+        collect_spans(&out, &mut spans);
+        assert!(spans.iter().all(|&(_, s)| s > 100 && s < depth as u32), "spans {:?}", spans);
+    }
+}
+
+/// `((…1…))` `depth` groups deep, written straight in the flat form: as
+/// nested trees, building and dropping it would recurse.
+fn nested_parens(depth: usize) -> Json {
+    let mut subtree = vec![CALL_SITE, CALL_SITE, Delim::None.code(), 0, 1];
+    let mut refs = Vec::new();
+    for i in 0..depth as u32 {
+        // Group i + 1 holds one tree: the next group, or the literal.
+        refs.push((i + 1) << 2);
+        subtree.extend([i, i, Delim::Paren.code(), i + 1, i + 2]);
+    }
+    refs.push(1);
+    let words = |v: Vec<u32>| Json::Array(v.into_iter().map(|w| Json::Num(w as f64)).collect());
+    Json::Object(vec![
+        ("subtree".to_string(), words(subtree)),
+        ("literal".to_string(), words(vec![depth as u32, 0, LIT_INTEGER, NO_SUFFIX])),
+        ("punct".to_string(), words(Vec::new())),
+        ("ident".to_string(), words(Vec::new())),
+        ("token_tree".to_string(), words(refs)),
+        ("text".to_string(), Json::Array(vec![Json::Str("1".to_string())])),
+    ])
+}
+
 /// Expands `input` with macro `name` (for the attribute, `args | item`);
 /// returns the expansion and the input's token trees.
 fn expand(server: &mut Server, name: &str, input: &str) -> (Tt, Vec<Tt>) {
@@ -209,6 +264,19 @@ fn expand(server: &mut Server, name: &str, input: &str) -> (Tt, Vec<Tt>) {
         }
         None => (lex(input, &mut next_span), None),
     };
+    let result = expand_flat(server, name, encode(&body), attributes.as_deref().map(encode));
+    let out = match result.get("Ok") {
+        Some(tree) => decode(tree).unwrap_or_else(|| panic!("{}: malformed reply {:?}", name, tree)),
+        None => panic!("{}!({}) failed in the server: {:?}", name, input, result),
+    };
+    let mut inputs = body;
+    inputs.extend(attributes.unwrap_or_default());
+    (out, inputs)
+}
+
+/// One expansion request with the body (and attribute arguments) in flat
+/// form; the server's result.
+fn expand_flat(server: &mut Server, name: &str, body: Json, attributes: Option<Json>) -> Json {
     let globals = Json::Object(vec![
         ("def_site".to_string(), Json::Num(DEF_SITE as f64)),
         ("call_site".to_string(), Json::Num(CALL_SITE as f64)),
@@ -218,21 +286,14 @@ fn expand(server: &mut Server, name: &str, input: &str) -> (Tt, Vec<Tt>) {
         ("lib".to_string(), library_path()),
         ("env".to_string(), Json::Array(Vec::new())),
         ("current_dir".to_string(), Json::Null),
-        ("macro_body".to_string(), encode(&body)),
+        ("macro_body".to_string(), body),
         ("macro_name".to_string(), Json::Str(name.to_string())),
         ("has_global_spans".to_string(), globals),
     ];
-    if let Some(args) = &attributes {
-        fields.push(("attributes".to_string(), encode(args)));
+    if let Some(args) = attributes {
+        fields.push(("attributes".to_string(), args));
     }
-    let result = server.ask("ExpandMacro", Json::Object(fields));
-    let out = match result.get("Ok") {
-        Some(tree) => decode(tree).unwrap_or_else(|| panic!("{}: malformed reply {:?}", name, tree)),
-        None => panic!("{}!({}) failed in the server: {:?}", name, input, result),
-    };
-    let mut inputs = body;
-    inputs.extend(attributes.unwrap_or_default());
-    (out, inputs)
+    server.ask("ExpandMacro", Json::Object(fields))
 }
 
 /// Every token of the expansion is either the user's, with its own text and

@@ -9,8 +9,8 @@
 
 #include "core/arena.h"
 #include "core/expansions.h"
-#include "core/lexer.h"
 #include "core/token.h"
+#include "lexer/lexer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/arena.h"
 #include "core/codec.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@ trap 'rm -rf "$raw"' EXIT
 python3 "$root/fuzz/tools/make_seeds.py" "$raw"
 mkdir -p "$raw/fuzz_codec"
 # Linked against the fuzz build's core, hence its instrumentation flags.
-"${CXX:-clang++}" -std=c++20 -O1 -fsanitize=address,undefined,fuzzer-no-link -I"$root/src" \
-  "$root/fuzz/tools/codec_seeds.cpp" "$build/libzv_core.a" -o "$raw/codec_seeds"
+"${CXX:-clang++}" -std=c++20 -O1 -fsanitize=address,undefined,fuzzer-no-link -I"$root/src" -I"$root/tools" \
+  "$root/fuzz/tools/codec_seeds.cpp" "$build/libzv_lexer.a" "$build/libzv_core.a" -o "$raw/codec_seeds"
 "$raw/codec_seeds" "$raw/fuzz_codec" "$raw"/common/*
 
 # seed dir <- target whose coverage decides

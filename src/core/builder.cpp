@@ -1,50 +1,11 @@
 #include "core/builder.h"
 
 #include <cassert>
+#include <exception>
 
 #include "core/arena.h"
 
 namespace zv {
-
-namespace {
-
-bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool delimiter(char c) { return c == '(' || c == ')' || c == '{' || c == '}' || c == '[' || c == ']'; }
-
-// Length of the longest Rust operator at the start of `s` (1 when none):
-// `<<=` `>>=` `...` `..=` `::` `->` `=>` `==` `!=` `<=` `>=` `&&` `||`
-// `+=` `-=` `*=` `/=` `%=` `^=` `&=` `|=` `<<` `>>` `..`.
-std::size_t operator_len(std::string_view s) {
-  if (s.size() < 2) return 1;
-  const char a = s[0], b = s[1];
-  const char c = s.size() > 2 ? s[2] : '\0';
-  switch (a) {
-    case '<':
-    case '>':
-      if (b == a) return c == '=' ? 3 : 2;
-      return b == '=' ? 2 : 1;
-    case '.':
-      if (b != '.') return 1;
-      return c == '.' || c == '=' ? 3 : 2;
-    case ':': return b == ':' ? 2 : 1;
-    case '-':
-    case '=': return b == '>' || b == '=' ? 2 : 1;
-    case '&':
-    case '|': return b == a || b == '=' ? 2 : 1;
-    case '!':
-    case '+':
-    case '*':
-    case '/':
-    case '%':
-    case '^': return b == '=' ? 2 : 1;
-  }
-  return 1;
-}
-
-}  // namespace
 
 std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint32_t index) {
   char digits[10];
@@ -59,143 +20,89 @@ std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint3
   return {p, prefix.size() + n};
 }
 
-Builder& Builder::q(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    char c = t[i];
-    if (space(c)) {
-      ++i;
-    } else if (ident_start(c)) {
-      std::size_t j = i + 1;
-      if (c == 'r' && j + 1 < t.size() && t[j] == '#' && ident_start(t[j + 1])) j += 2;  // r#ident
-      while (j < t.size() && ident_char(t[j])) ++j;
-      push_view(TokKind::Ident, t.substr(i, j - i));
-      i = j;
-    } else if (digit(c)) {
-      std::size_t j = i + 1;
-      while (j < t.size() && ident_char(t[j])) ++j;
-      push_view(TokKind::Literal, t.substr(i, j - i));
-      i = j;
-    } else if (c == '"') {
-      std::size_t j = i + 1;
-      while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
-      j = j < t.size() ? j + 1 : t.size();
-      push_view(TokKind::Literal, t.substr(i, j - i));
-      i = j;
-    } else if (c == '\'' && i + 1 < t.size() && ident_start(t[i + 1])) {
-      std::size_t j = i + 2;
-      while (j < t.size() && ident_char(t[j])) ++j;
-      punct('\'', Spacing::Joint);
-      push_view(TokKind::Ident, t.substr(i + 1, j - i - 1));
-      i = j;
-    } else if (c == '(' || c == '{' || c == '[') {
-      open(c == '(' ? Delim::Paren : c == '{' ? Delim::Brace : Delim::Bracket);
-      ++i;
-    } else if (c == ')' || c == '}' || c == ']') {
-      close();
-      ++i;
-    } else {
-      // A run of punctuation, up to a space, a delimiter or a token start.
-      std::size_t j = i;
-      while (j < t.size() && !space(t[j]) && !delimiter(t[j]) && !ident_char(t[j]) && t[j] != '"' &&
-             !(t[j] == '\'' && j + 1 < t.size() && ident_start(t[j + 1])))
-        ++j;
-      std::string_view run = t.substr(i, j - i);
-      while (!run.empty()) {
-        std::size_t n = operator_len(run);
-        for (std::size_t k = 0; k < n; ++k) punct(run[k], k + 1 < n ? Spacing::Joint : Spacing::Alone);
-        run.remove_prefix(n);
-      }
-      i = j;
-    }
-  }
-  return *this;
+Builder::~Builder() {
+  // Unwinding may leave a group open; the output is dropped then anyway.
+  assert((open_.empty() || std::uncaught_exceptions() > 0) && "a group was opened and not closed");
 }
 
-void Builder::push_view(TokKind kind, std::string_view text) {
-  Token tok;
-  tok.kind = kind;
-  tok.text = text;
-  tok.span = span_;
-  out_.push_back(tok);
+// The scanner's sink: template tokens whose text the template keeps alive.
+struct Builder::Pusher {
+  Builder& b;
+  void view(TokKind kind, std::string_view text) { b.add(kind, b.span_).text = text; }
+  void punct(char ch, Spacing spacing) { b.punct(ch, spacing); }
+  void open(Delim delim) { b.open(delim); }
+  void close() { b.close(); }
+};
+
+Builder& Builder::write(Template t) {
+  Pusher sink{*this};
+  tmpl::scan(t.text(), sink);
+  return *this;
 }
 
 Builder& Builder::ident(std::string_view text) { return ident(text, span_); }
 
 Builder& Builder::ident(std::string_view text, SpanId span) {
-  Token tok;
-  tok.kind = TokKind::Ident;
+  Token& tok = add(TokKind::Ident, span);
   // The caller's text may be a temporary; the output must outlive it.
-  tok.text = arena_.store(text);
-  tok.span = span;
-  out_.push_back(tok);
+  if (out_) tok.text = arena_.store(text);
   return *this;
 }
 
 Builder& Builder::numbered_ident(std::string_view prefix, std::uint32_t index) {
-  Token tok;
-  tok.kind = TokKind::Ident;
-  tok.text = numbered_name(arena_, prefix, index);
-  tok.span = span_;
-  out_.push_back(tok);
+  Token& tok = add(TokKind::Ident, span_);
+  if (out_) tok.text = numbered_name(arena_, prefix, index);
   return *this;
 }
 
 Builder& Builder::punct(char ch, Spacing spacing) { return punct(ch, spacing, span_); }
 
 Builder& Builder::punct(char ch, Spacing spacing, SpanId span) {
-  Token tok;
-  tok.kind = TokKind::Punct;
+  Token& tok = add(TokKind::Punct, span);
   tok.ch = ch;
   tok.spacing = spacing;
-  tok.span = span;
-  out_.push_back(tok);
   return *this;
 }
 
 Builder& Builder::literal(std::string_view text) { return literal(text, span_); }
 
 Builder& Builder::literal(std::string_view text, SpanId span) {
-  Token tok;
-  tok.kind = TokKind::Literal;
-  tok.text = arena_.store(text);
-  tok.span = span;
-  out_.push_back(tok);
+  Token& tok = add(TokKind::Literal, span);
+  if (out_) tok.text = arena_.store(text);
   return *this;
 }
 
 Builder& Builder::unsuffixed(std::uint32_t value) {
-  Token tok;
-  tok.kind = TokKind::Literal;
-  tok.text = numbered_name(arena_, "", value);
-  tok.span = span_;
-  out_.push_back(tok);
+  Token& tok = add(TokKind::Literal, span_);
+  if (out_) tok.text = numbered_name(arena_, "", value);
   return *this;
 }
 
 Builder& Builder::open(Delim delim) { return open(delim, span_); }
 
-Builder& Builder::open(Delim delim, SpanId span) {
-  Token tok;
-  tok.kind = TokKind::Group;
+Builder& Builder::open(Delim delim, SpanId span) { return open_group(delim, span, span, span); }
+
+Builder& Builder::open_like(const Token& group) {
+  return open_group(group.delim, group.span, group.span_open, group.span_close);
+}
+
+Builder& Builder::open_group(Delim delim, SpanId span, SpanId span_open, SpanId span_close) {
+  // A counting builder needs no group ends.
+  if (out_) open_.push_back(static_cast<std::uint32_t>(out_->size()));
+  Token& tok = add(TokKind::Group, span);
   tok.delim = delim;
-  tok.span = tok.span_open = tok.span_close = span;
-  open_.push_back(static_cast<std::uint32_t>(out_.size()));
-  out_.push_back(tok);
+  tok.span_open = span_open;
+  tok.span_close = span_close;
   return *this;
 }
 
 Builder& Builder::close() {
+  if (!out_) return *this;
   assert(!open_.empty() && "close() without open()");
   if (open_.empty()) return *this;
-  std::uint32_t at = open_.back();
+  const std::uint32_t at = open_.back();
   open_.pop_back();
-  out_[at].len = static_cast<std::uint32_t>(out_.size() - at - 1);
-  return *this;
-}
-
-Builder& Builder::append(TokenSpan toks) {
-  append_tokens(out_, toks);
+  (*out_)[at].len = static_cast<std::uint32_t>(out_->size() - at - 1);
   return *this;
 }
 

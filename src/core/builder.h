@@ -5,21 +5,17 @@
 //   b.append(expr_tokens);
 //   b.q(");");
 //
-// `q` reads a small template language: identifiers and keywords, lifetimes
-// ('_, 'a), unsuffixed integers, "…" string literals, punctuation and the six
-// delimiters. A run of punctuation characters is split greedily into Rust's
-// operators (`::`, `=>`, `->`, `&=`, `>>`, `..=`, …); inside one operator
-// every character is joint to the next and the last one is alone, so
-// `Context<'_>|` is `>` alone then `|` alone. Delimiters may open in one
-// call and close in a later one. Every token gets the builder's span.
-// Identifiers and literals of a template are views into its text, which is
-// not copied: pass string literals (or text that outlives the output).
+// `q` reads the template language of core/template.h. Delimiters may open
+// in one call and close in a later one. Every token gets the builder's
+// span. Identifiers and literals of a template are views into its text,
+// which is why `q` takes only string literals.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "core/template.h"
 #include "core/token.h"
 
 namespace zv {
@@ -29,11 +25,21 @@ class Arena;
 class Builder {
  public:
   Builder(TokenVec& out, Arena& arena, SpanId span = kCallSite)
-      : out_(out), arena_(arena), span_(span) {}
-  // Every group opened must have been closed.
-  ~Builder() = default;
+      : out_(&out), arena_(arena), span_(span) {}
+  // A builder that writes nothing and only counts the tokens it would
+  // write (see `build`).
+  explicit Builder(Arena& arena) : out_(nullptr), arena_(arena), span_(kCallSite) {}
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  // In a build with assertions, checks that every group opened was closed.
+  ~Builder();
 
-  Builder& q(std::string_view tmpl);
+  // Inline so that a counting run adds up constants.
+  Builder& q(Template tmpl) {
+    if (out_) return write(tmpl);
+    written_ += tmpl.tokens();
+    return *this;
+  }
   Builder& ident(std::string_view text);
   Builder& ident(std::string_view text, SpanId span);
   // prefix + decimal index, e.g. ("_fut", 10) -> _fut10.
@@ -45,25 +51,63 @@ class Builder {
   Builder& unsuffixed(std::uint32_t value);
   Builder& open(Delim delim);
   Builder& open(Delim delim, SpanId span);  // whole, open and close spans
+  // A group with the delimiter and the three spans of `group`.
+  Builder& open_like(const Token& group);
   Builder& close();
   // Verbatim copy of whole trees.
-  Builder& append(TokenSpan toks);
+  Builder& append(TokenSpan toks) {
+    if (out_) append_tokens(*out_, toks);
+    written_ += toks.size();
+    return *this;
+  }
 
-  SpanId span() const { return span_; }
   Builder& set_span(SpanId span) { span_ = span; return *this; }
-  TokenVec& out() { return out_; }
-  Arena& arena() { return arena_; }
-  std::size_t depth() const { return open_.size(); }
+
+  // Tokens written so far (by a counting builder: that it would have written).
+  std::size_t written() const { return written_; }
 
  private:
-  TokenVec& out_;
-  Arena& arena_;
-  // A template token whose text the template itself keeps alive.
-  void push_view(TokKind kind, std::string_view text);
+  struct Pusher;
+  Builder& write(Template tmpl);
+  // A new token of the output with this kind and span, for the caller to
+  // fill in there: copying whole tokens in from the stack was the largest
+  // single cost of writing an expansion.
+  Token& add(TokKind kind, SpanId span) {
+    ++written_;
+    Token& tok = out_ ? out_->emplace_back() : scratch_;
+    tok.kind = kind;
+    tok.span = span;
+    return tok;
+  }
+  Builder& open_group(Delim delim, SpanId span, SpanId span_open, SpanId span_close);
 
+  TokenVec* out_;  // null: count only
+  Arena& arena_;
   SpanId span_;
+  std::size_t written_ = 0;
+  Token scratch_;  // what a counting builder "writes"
+  // Flat indices in *out_ of the groups still open.
   std::vector<std::uint32_t> open_;
 };
+
+// Runs `layout` (void(Builder&)) twice: first counting the tokens it writes,
+// then into a vector reserved to exactly that many, so that a large
+// expansion is written with one allocation. `layout` must write the same
+// tokens both times; only the second run touches the arena.
+template <class Layout>
+TokenVec build(Arena& arena, Layout&& layout) {
+  std::size_t n;
+  {
+    Builder counter(arena);
+    layout(counter);
+    n = counter.written();
+  }
+  TokenVec out;
+  out.reserve(n);
+  Builder b(out, arena);
+  layout(b);
+  return out;
+}
 
 // Makes the identifier text prefix + decimal index in the arena.
 std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint32_t index);

@@ -4,12 +4,6 @@
 
 namespace zv {
 
-std::size_t count_trees(TokenSpan toks) {
-  std::size_t n = 0;
-  for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) ++n;
-  return n;
-}
-
 std::uint32_t last_tree(TokenSpan toks) {
   std::uint32_t last = 0;
   for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) last = i;
@@ -20,24 +14,15 @@ void append_tokens(TokenVec& out, TokenSpan toks) { out.insert(out.end(), toks.b
 
 namespace {
 
-const char* open_text(Delim d) {
-  switch (d) {
-    case Delim::Paren: return "(";
-    case Delim::Brace: return "{";
-    case Delim::Bracket: return "[";
-    case Delim::None: return "⟦";
-  }
-  return "";
+// An invisible group, when marked, prints as ⟦…⟧.
+void put_open(std::string& out, Delim d) {
+  if (d == Delim::None) out += "⟦";
+  else out += open_char(d);
 }
 
-const char* close_text(Delim d) {
-  switch (d) {
-    case Delim::Paren: return ")";
-    case Delim::Brace: return "}";
-    case Delim::Bracket: return "]";
-    case Delim::None: return "⟧";
-  }
-  return "";
+void put_close(std::string& out, Delim d) {
+  if (d == Delim::None) out += "⟧";
+  else out += close_char(d);
 }
 
 // Iterative: a stack of group ends, so deep nesting cannot exhaust the stack.
@@ -69,12 +54,8 @@ std::string to_string(TokenSpan toks, bool mark_invisible) {
       Frame f = stack.back();
       stack.pop_back();
       if (f.printed) {
-        if (f.empty) {
-          p.out += close_text(f.delim);
-        } else {
-          p.out += ' ';
-          p.out += close_text(f.delim);
-        }
+        if (!f.empty) p.out += ' ';
+        put_close(p.out, f.delim);
         p.glue = false;
       }
     }
@@ -101,7 +82,7 @@ std::string to_string(TokenSpan toks, bool mark_invisible) {
         bool empty = t.len == 0;
         if (printed) {
           p.sep();
-          p.out += open_text(t.delim);
+          put_open(p.out, t.delim);
           // One space inside a non-empty group; an empty one is "()".
           p.glue = false;
           if (empty) p.glue = true;

@@ -24,6 +24,30 @@ enum class TokKind : std::uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
+// The characters of each delimiter, indexed by Delim; an invisible group
+// has none ('\0').
+struct DelimChars {
+  char open;
+  char close;
+};
+inline constexpr DelimChars kDelimChars[] = {{'(', ')'}, {'{', '}'}, {'[', ']'}, {'\0', '\0'}};
+
+constexpr char open_char(Delim d) { return kDelimChars[static_cast<std::uint8_t>(d)].open; }
+constexpr char close_char(Delim d) { return kDelimChars[static_cast<std::uint8_t>(d)].close; }
+
+// The visible delimiter that `c` opens or closes; Delim::None for any other
+// character.
+constexpr Delim delim_opened_by(char c) {
+  for (Delim d : {Delim::Paren, Delim::Brace, Delim::Bracket})
+    if (open_char(d) == c) return d;
+  return Delim::None;
+}
+constexpr Delim delim_closed_by(char c) {
+  for (Delim d : {Delim::Paren, Delim::Brace, Delim::Bracket})
+    if (close_char(d) == c) return d;
+  return Delim::None;
+}
+
 struct Token {
   TokKind kind = TokKind::Ident;
   Delim delim = Delim::None;          // Group
@@ -54,9 +78,6 @@ struct Token {
 
 using TokenVec = std::vector<Token>;
 using TokenSpan = std::span<const Token>;
-
-// Number of trees (not flat entries) at the top level of `toks`.
-std::size_t count_trees(TokenSpan toks);
 
 // Index of the last top-level tree in `toks`; toks must not be empty.
 std::uint32_t last_tree(TokenSpan toks);

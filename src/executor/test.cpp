@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/expansions.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::executor {
 namespace {
@@ -28,14 +29,6 @@ CallSpans call_spans(TokenSpan item, const syntax::FnItem& fn) {
   return {stmt[0].span, stmt[last_tree(stmt)].span};
 }
 
-// A brace group with `group`'s own spans, left open.
-void open_like(Builder& b, const Token& group) {
-  std::size_t at = b.out().size();
-  b.open(Delim::Brace, group.span);
-  b.out()[at].span_open = group.span_open;
-  b.out()[at].span_close = group.span_close;
-}
-
 }  // namespace
 
 TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
@@ -54,31 +47,29 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
   CallSpans spans = call_spans(item, *fn);
   const Token& body = item[fn->body];
 
-  TokenVec out;
   // The item less `async`, plus the attribute and the call around the body.
-  out.reserve(item.size() + 24);
-  Builder b(out, arena);
-  b.q("#[::core::prelude::v1::test]");
-  b.append(syntax::slice(item, fn->outer_attrs));
-  b.append(syntax::slice(item, fn->vis));
-  b.append(item.subspan(fn->sig.begin, fn->async_index - fn->sig.begin));
-  b.append(item.subspan(fn->async_index + 1, fn->sig.end - fn->async_index - 1));
+  return build(arena, [&](Builder& b) {
+    b.q("#[::core::prelude::v1::test]");
+    b.append(syntax::slice(item, fn->outer_attrs));
+    b.append(syntax::slice(item, fn->vis));
+    b.append(item.subspan(fn->sig.begin, fn->async_index - fn->sig.begin));
+    b.append(item.subspan(fn->async_index + 1, fn->sig.end - fn->async_index - 1));
 
-  open_like(b, body);
-  b.append(syntax::slice(item, fn->inner_attrs));
-  b.set_span(spans.start).q("::zorvane_test::__private");
-  b.set_span(spans.end).q("::block_on(async");
-  if (fn->inner_attrs.empty()) {
-    // The body as written, braces included: a verbatim copy keeps its spans.
-    b.append(item.subspan(fn->body, body.next(fn->body) - fn->body));
-  } else {
-    open_like(b, body);
-    b.append(syntax::slice(item, fn->stmts));
+    b.open_like(body);
+    b.append(syntax::slice(item, fn->inner_attrs));
+    b.set_span(spans.start).q("::zorvane_test::__private");
+    b.set_span(spans.end).q("::block_on(async");
+    if (fn->inner_attrs.empty()) {
+      // The body as written, braces included: a verbatim copy keeps its spans.
+      b.append(item.subspan(fn->body, body.next(fn->body) - fn->body));
+    } else {
+      b.open_like(body);
+      syntax::print(item, fn->stmts, fn->paren_fragments, b);
+      b.close();
+    }
+    b.q(")");
     b.close();
-  }
-  b.q(")");
-  b.close();
-  return out;
+  });
 }
 
 }  // namespace zv::executor

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "core/builder.h"
 #include "core/error.h"
 #include "core/token.h"
 #include "syntax/ast.h"
@@ -40,5 +42,25 @@ struct BoundFutures {
 // `span` the span of every future identifier. Cannot fail.
 BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> future_exprs, SpanId span,
                           Arena& arena);
+
+// What join! and try_join! share: the input parsed and bound, then
+// `{ bindings… rest }`, where `rest(b, idents)` writes what follows the
+// binding statements; the compile error alone when the input does not parse.
+template <class Rest>
+TokenVec expand_bound(TokenSpan input, Arena& arena, Rest&& rest) {
+  ParsedJoin parsed = parse_join(input, arena);
+  if (parsed.error) {
+    TokenVec out;
+    append_compile_error(*parsed.error, out, arena);
+    return out;
+  }
+  const BoundFutures futs = bind_futures(input, std::move(parsed.join.future_exprs), kCallSite, arena);
+  return build(arena, [&](Builder& b) {
+    b.open(Delim::Brace);
+    for (const TokenVec& s : futs.bindings) b.append(s);
+    rest(b, futs.idents);
+    b.close();
+  });
+}
 
 }  // namespace zv::join

@@ -1,8 +1,4 @@
-#include <utility>
-
-#include "core/arena.h"
 #include "core/builder.h"
-#include "core/error.h"
 #include "core/expansions.h"
 #include "join/join.h"
 
@@ -24,38 +20,18 @@ void check(Builder& b, TokenSpan ident) {
 }  // namespace
 
 TokenVec try_join(TokenSpan input, Arena& arena) {
-  TokenVec out;
-  ParsedJoin parsed = parse_join(input, arena);
-  if (parsed.error) {
-    append_compile_error(*parsed.error, out, arena);
-    return out;
-  }
-  const std::size_t n = parsed.join.future_exprs.size();
-  BoundFutures futs = bind_futures(input, std::move(parsed.join.future_exprs), kCallSite, arena);
-
-  // 133 tokens per future around its expression, 76 for the frame: one
-  // allocation for the whole expansion.
-  out.reserve(input.size() + 133 * n + 76);
-  Builder b(out, arena);
-  b.open(Delim::Brace);
-  for (const TokenVec& s : futs.bindings) b.append(s);
-  b.q("#[allow(clippy::diverging_sub_expression)]");
-  b.q("__zorvane_crate::future::poll_fn(move |__cx: &mut __zorvane_crate::task::Context<'_>| {");
-  b.q("let mut __all_done = true;");
-  for (std::size_t i = 0; i < futs.idents.size(); ++i) check(b, TokenSpan(&futs.idents[i], 1));
-  b.q("if __all_done {");
-  b.q("__zorvane_crate::task::Poll::Ready(__zorvane_crate::Ok((");
-  for (std::size_t i = 0; i < futs.idents.size(); ++i) {
-    b.q("#[allow(unreachable_code)]").append(TokenSpan(&futs.idents[i], 1));
-    b.q(".as_mut().take_output().unwrap().ok().unwrap(),");
-  }
-  b.q(")))");
-  b.q("} else {");
-  b.q("__zorvane_crate::task::Poll::Pending");
-  b.q("}");
-  b.q("}).await");
-  b.close();
-  return out;
+  return expand_bound(input, arena, [](Builder& b, const TokenVec& idents) {
+    b.q("#[allow(clippy::diverging_sub_expression)]"
+        " __zorvane_crate::future::poll_fn(move |__cx: &mut __zorvane_crate::task::Context<'_>| {"
+        " let mut __all_done = true;");
+    for (const Token& id : idents) check(b, TokenSpan(&id, 1));
+    b.q("if __all_done { __zorvane_crate::task::Poll::Ready(__zorvane_crate::Ok((");
+    for (const Token& id : idents) {
+      b.q("#[allow(unreachable_code)]").append(TokenSpan(&id, 1));
+      b.q(".as_mut().take_output().unwrap().ok().unwrap(),");
+    }
+    b.q("))) } else { __zorvane_crate::task::Poll::Pending } }).await");
+  });
 }
 
 }  // namespace zv::join

@@ -14,11 +14,12 @@ namespace {
 TokenSpan one(const Token& t) { return TokenSpan(&t, 1); }
 
 // Only a plain identifier can be re-bound by `let mut $name` in the poll
-// closure; every other path is moved into a local like any expression.
-bool borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
-  if (!e.is_single_ident) return false;
-  const Token& t = input[e.range.begin];
-  return !(t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate"));
+// closure; every other path is moved into a local like any expression. A
+// fragment holding one (`$f:expr` given `f`) is that identifier: its index.
+std::uint32_t borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
+  if (!e.is_single_ident) return syntax::kNone;
+  std::uint32_t i = syntax::look_through(input, e.range.begin);
+  return syntax::is_path_keyword(input[i]) ? syntax::kNone : i;
 }
 
 }  // namespace
@@ -46,22 +47,28 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
   return e;
 }
 
-void print_result_enum(const ResultEnum& e, TokenVec& out) { syntax::print_enum_item(e.tokens, *e.item, out); }
+TokenVec print_result_enum(const ResultEnum& e) {
+  TokenVec out;
+  syntax::print_enum_item(e.tokens, *e.item, out);
+  return out;
+}
 
 std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
-                                    const TokenVec& variant_idents, TokenVec& out, Arena& arena) {
+                                    const TokenVec& variant_idents, Builder& b) {
   std::vector<TokenSpan> names;
   names.reserve(future_exprs.size());
-  Builder b(out, arena);
   for (std::size_t i = 0; i < future_exprs.size(); ++i) {
     const syntax::Expr& e = *future_exprs[i];
-    TokenSpan expr = syntax::slice(input, e.range);
-    if (borrowed_in_place(input, e)) {
-      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(expr).close().q(";");
-      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(expr).close().q(";");
-      names.push_back(expr);
+    std::uint32_t ident = borrowed_in_place(input, e);
+    if (ident != syntax::kNone) {
+      TokenSpan name = one(input[ident]);
+      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(name).close().q(";");
+      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(name).close().q(";");
+      names.push_back(name);
     } else {
-      b.q("let mut").append(one(variant_idents[i])).q("=").append(expr).q(";");
+      b.q("let mut").append(one(variant_idents[i])).q("=");
+      syntax::print_expr(input, e, b);
+      b.q(";");
       names.push_back(one(variant_idents[i]));
     }
   }
@@ -69,8 +76,7 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
 }
 
 void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
-                        const Token& enum_name, TokenVec& out, Arena& arena) {
-  Builder b(out, arena);
+                        const Token& enum_name, Builder& b) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     TokenSpan name = names[i];
     TokenSpan variant = one(variant_idents[i]);
@@ -92,20 +98,21 @@ void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& var
 }
 
 void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
-                      TokenVec& out, Arena& arena) {
-  Builder b(out, arena);
+                      Builder& b) {
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
     b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
-    b.q("=>").append(syntax::slice(input, body->range)).q(",");
+    b.q("=>");
+    syntax::print_expr(input, *body, b);
+    b.q(",");
   }
 }
 
-void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
-                       Arena& arena) {
-  Builder b(out, arena);
-  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace).append(syntax::slice(input, body.range)).close();
+void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b) {
+  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace);
+  syntax::print_expr(input, body, b);
+  b.close();
   b.q(",");
 }
 

@@ -10,6 +10,7 @@
 
 namespace zv {
 class Arena;
+class Builder;
 }
 
 namespace zv::select {
@@ -28,9 +29,9 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
 
 // The declaration as the syntax printer writes it: no `<>` when there is no
 // parameter.
-void print_result_enum(const ResultEnum& e, TokenVec& out);
+TokenVec print_result_enum(const ResultEnum& e);
 
-// Each piece is appended to `out` where the expansion needs it, so the
+// Each piece is written by `b` where the expansion needs it, so the
 // expansion is written in one pass.
 
 // The statements that hold each future, in case order. Returns, per case,
@@ -38,18 +39,17 @@ void print_result_enum(const ResultEnum& e, TokenVec& out);
 // into `input` (the stream the expressions were parsed from) or into
 // `variant_idents`.
 std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
-                                    const TokenVec& variant_idents, TokenVec& out, Arena& arena);
+                                    const TokenVec& variant_idents, Builder& b);
 
 // One poll closure per case, in case order.
 void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& variant_idents,
-                        const Token& enum_name, TokenVec& out, Arena& arena);
+                        const Token& enum_name, Builder& b);
 
 // `enum_name::_i(pat) => body,` per case.
 void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
-                      TokenVec& out, Arena& arena);
+                      Builder& b);
 
 // `enum_name::Complete => { body },`
-void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, TokenVec& out,
-                       Arena& arena);
+void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b);
 
 }  // namespace zv::select

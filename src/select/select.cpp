@@ -6,6 +6,7 @@
 #include "select/pieces.h"
 #include "select/select.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::select {
 
@@ -18,7 +19,7 @@ constexpr std::string_view kPanicMessage =
     "                    but no `complete =>` handler was provided\"";
 static_assert(kPanicMessage.size() == 104);
 
-void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Arena& arena) {
+TokenVec lay_out(TokenSpan input, const Select& sel, bool random, Arena& arena) {
   TokenVec name_tok;
   Builder(name_tok, arena).ident("__PrivResult");
   const Token& name = name_tok[0];
@@ -26,58 +27,58 @@ void lay_out(TokenSpan input, const Select& sel, bool random, TokenVec& out, Are
 
   ResultEnum result_enum = declare_result_enum(name, n, sel.complete_body != nullptr, kCallSite, arena);
   const TokenVec& variants = result_enum.variant_idents;
+  const TokenVec printed_enum = print_result_enum(result_enum);
 
-  // About 152 tokens per case around its own, 216 for the frame: one
-  // allocation for the whole expansion.
-  out.reserve(input.size() + 152 * n + 216);
-  Builder b(out, arena);
-  b.open(Delim::Brace);
-  print_result_enum(result_enum, out);
-  b.q("let __select_result =").open(Delim::Brace);
-  const std::vector<TokenSpan> names = bind_futures(input, sel.future_exprs, variants, out, arena);
-  b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
-  b.q("let mut __any_polled = false;");
-  make_poll_closures(names, variants, name, out, arena);
-  b.q("let mut __select_arr =").open(Delim::Bracket);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (i) b.q(",");
-    b.append(TokenSpan(&variants[i], 1));
-  }
-  b.close().q(";");
-  if (random) b.q("__zorvane_crate::async_await::shuffle(&mut __select_arr);");
-  b.q("for poller in &mut __select_arr {");
-  b.q("let poller: &mut &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
-      "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = poller;");
-  b.q("match poller(__cx) {");
-  b.q("__zorvane_crate::Some(x @ __zorvane_crate::task::Poll::Ready(_)) => return x,");
-  b.q("__zorvane_crate::Some(__zorvane_crate::task::Poll::Pending) => { __any_polled = true; }");
-  b.q("__zorvane_crate::None => {}");
-  b.q("}");
-  b.q("}");
-  b.q("if !__any_polled {");
-  if (sel.complete_body) {
-    b.q("__zorvane_crate::task::Poll::Ready(").append(TokenSpan(&name, 1)).q(":: Complete)");
-  } else {
-    b.q("panic!(").literal(kPanicMessage).q(")");
-  }
-  b.q("} else { __zorvane_crate::task::Poll::Pending }");
-  b.close().q(";");
-  if (sel.default_body) {
-    b.q("__poll_fn(&mut __zorvane_crate::task::Context::from_waker(__zorvane_crate::task::noop_waker_ref()))");
-  } else {
-    b.q("__zorvane_crate::future::poll_fn(__poll_fn).await");
-  }
-  b.close().q(";");
+  return build(arena, [&](Builder& b) {
+    b.open(Delim::Brace);
+    b.append(printed_enum);
+    b.q("let __select_result =").open(Delim::Brace);
+    const std::vector<TokenSpan> names = bind_futures(input, sel.future_exprs, variants, b);
+    b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
+    b.q("let mut __any_polled = false;");
+    make_poll_closures(names, variants, name, b);
+    b.q("let mut __select_arr =").open(Delim::Bracket);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (i) b.q(",");
+      b.append(TokenSpan(&variants[i], 1));
+    }
+    b.close().q(";");
+    if (random) b.q("__zorvane_crate::async_await::shuffle(&mut __select_arr);");
+    b.q("for poller in &mut __select_arr {");
+    b.q("let poller: &mut &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
+        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = poller;");
+    b.q("match poller(__cx) {");
+    b.q("__zorvane_crate::Some(x @ __zorvane_crate::task::Poll::Ready(_)) => return x,");
+    b.q("__zorvane_crate::Some(__zorvane_crate::task::Poll::Pending) => { __any_polled = true; }");
+    b.q("__zorvane_crate::None => {}");
+    b.q("}");
+    b.q("}");
+    b.q("if !__any_polled {");
+    if (sel.complete_body) {
+      b.q("__zorvane_crate::task::Poll::Ready(").append(TokenSpan(&name, 1)).q(":: Complete)");
+    } else {
+      b.q("panic!(").literal(kPanicMessage).q(")");
+    }
+    b.q("} else { __zorvane_crate::task::Poll::Pending }");
+    b.close().q(";");
+    if (sel.default_body) {
+      b.q("__poll_fn(&mut __zorvane_crate::task::Context::from_waker(__zorvane_crate::task::noop_waker_ref()))");
+    } else {
+      b.q("__zorvane_crate::future::poll_fn(__poll_fn).await");
+    }
+    b.close().q(";");
 
-  b.q("match __select_result {");
-  if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {");
-  make_result_arms(input, sel, variants, name, out, arena);
-  if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, out, arena);
-  if (sel.default_body) {
-    b.q("}, _ =>").append(syntax::slice(input, sel.default_body->range));
-  }
-  b.q("}");
-  b.close();
+    b.q("match __select_result {");
+    if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {");
+    make_result_arms(input, sel, variants, name, b);
+    if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, b);
+    if (sel.default_body) {
+      b.q("}, _ =>");
+      syntax::print_expr(input, *sel.default_body, b);
+    }
+    b.q("}");
+    b.close();
+  });
 }
 
 }  // namespace
@@ -86,13 +87,12 @@ TokenVec select_inner(TokenSpan input, bool random, Arena& arena) {
   Select sel;
   std::optional<Error> err =
       syntax::parse_top_level(input, arena, [&](syntax::Parser& p) { return parse_select(p, sel); });
-  TokenVec out;
   if (err) {
+    TokenVec out;
     append_compile_error(*err, out, arena);
     return out;
   }
-  lay_out(input, sel, random, out, arena);
-  return out;
+  return lay_out(input, sel, random, arena);
 }
 
 TokenVec select(TokenSpan input, Arena& arena) { return select_inner(input, true, arena); }

@@ -5,7 +5,7 @@
 namespace zv::stream_select {
 namespace {
 
-constexpr std::string_view kNonePolled = R"("StreamEnum::None should never be polled!")";
+constexpr char kNonePolled[] = R"("StreamEnum::None should never be polled!")";
 
 // `impl<ITEM, _0, …> Stream for Type<_0, …> where … { type Item = ITEM;
 // fn poll_next(…) -> … {`, leaving the impl and poll_next open.

@@ -7,25 +7,13 @@
 #include "core/builder.h"
 #include "core/error.h"
 #include "core/expansions.h"
+#include "join/expr_list.h"
 #include "stream_select/names.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace zv::stream_select {
 namespace {
-
-// Comma-separated expressions with an optional trailing comma; may be empty.
-std::optional<Error> parse_streams(TokenSpan input, Arena& arena, std::vector<const syntax::Expr*>& out) {
-  return syntax::parse_top_level(input, arena, [&](syntax::Parser& p) {
-    while (!p.at_end()) {
-      const syntax::Expr* e = p.parse_expr();
-      if (!e) return false;
-      out.push_back(e);
-      if (p.at_end()) break;
-      if (!p.expect_punct(",")) return false;
-    }
-    return true;
-  });
-}
 
 NameList make_names(std::size_t n, Arena& arena) {
   StreamNames* names = arena.make_array<StreamNames>(n);
@@ -49,45 +37,48 @@ void type_params(Builder& b, NameList names) {
 
 Expanded stream_select(TokenSpan input, Arena& arena) {
   std::vector<const syntax::Expr*> exprs;
-  if (std::optional<Error> err = parse_streams(input, arena, exprs)) return {{}, std::move(*err)};
+  // The same list as join!'s.
+  std::optional<Error> err = syntax::parse_top_level(
+      input, arena, [&](syntax::Parser& p) { return join::parse_expr_list(p, exprs); });
+  if (err) return {{}, std::move(*err)};
 
   Expanded result;
-  Builder b(result.tokens, arena);
   // Not an error value: this is the expansion itself, in its own form.
   if (exprs.size() < 2) {
-    b.q(R"(compile_error!("stream select macro needs at least two arguments."))");
+    Builder(result.tokens, arena).q(R"(compile_error!("stream select macro needs at least two arguments."))");
     return result;
   }
 
   NameList names = make_names(exprs.size(), arena);
-  // About 227 tokens per stream around its expression, 415 for the frame:
-  // one allocation for the whole expansion.
-  result.tokens.reserve(input.size() + 227 * exprs.size() + 415);
-  b.q("{ #[derive(Debug)] struct StreamSelect<");
-  type_params(b, names);
-  b.q(">(");
-  for (const StreamNames& s : names) {
-    if (s.index) b.q(",");
-    b.q("Option<").ident(s.tyname).q(">");
-  }
-  b.q("); enum StreamEnum<");
-  type_params(b, names);
-  b.q("> {");
-  for (const StreamNames& s : names) {
-    if (s.index) b.q(",");
-    b.ident(s.tyname).open(Delim::Paren).ident(s.tyname).close();
-  }
-  b.q(", None, }");
+  result.tokens = build(arena, [&](Builder& b) {
+    b.q("{ #[derive(Debug)] struct StreamSelect<");
+    type_params(b, names);
+    b.q(">(");
+    for (const StreamNames& s : names) {
+      if (s.index) b.q(",");
+      b.q("Option<").ident(s.tyname).q(">");
+    }
+    b.q("); enum StreamEnum<");
+    type_params(b, names);
+    b.q("> {");
+    for (const StreamNames& s : names) {
+      if (s.index) b.q(",");
+      b.ident(s.tyname).open(Delim::Paren).ident(s.tyname).close();
+    }
+    b.q(", None, }");
 
-  append_stream_enum_impl(b, names);
-  append_stream_select_impl(b, names);
+    append_stream_enum_impl(b, names);
+    append_stream_select_impl(b, names);
 
-  b.q("StreamSelect(");
-  for (std::size_t i = 0; i < exprs.size(); ++i) {
-    if (i) b.q(",");
-    b.q("Some(").append(syntax::slice(input, exprs[i]->range)).q(")");
-  }
-  b.q(") }");
+    b.q("StreamSelect(");
+    for (std::size_t i = 0; i < exprs.size(); ++i) {
+      if (i) b.q(",");
+      b.q("Some(");
+        syntax::print_expr(input, *exprs[i], b);
+        b.q(")");
+    }
+    b.q(") }");
+  });
   return result;
 }
 

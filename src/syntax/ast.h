@@ -21,24 +21,38 @@ struct Range {
 
 inline TokenSpan slice(TokenSpan toks, Range r) { return toks.subspan(r.begin, r.size()); }
 
+// The tree that tree i stands for: an invisible group (a `macro_rules!`
+// fragment) holding exactly one tree stands for that tree, also nested.
+inline std::uint32_t look_through(TokenSpan toks, std::uint32_t i) {
+  while (toks[i].is_group(Delim::None) && toks[i].len > 0 && toks[i + 1].next(i + 1) == i + 1 + toks[i].len)
+    ++i;
+  return i;
+}
+
+// The invisible groups (`macro_rules!` fragments) of more than one tree that
+// rustc would read apart if it lost their grouping: one read as an operand,
+// or a whole arm body or statement that starts with a block-like
+// expression. rustc does forget the grouping of a group that comes back
+// among tokens a macro built (`x * ⟦1 + 2⟧` reads as `x * 1 + 2`), so the
+// printer parenthesizes these.
+struct ParenFragments {
+  const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
+  bool has(std::uint32_t index) const { return marks && marks[index]; }
+};
+
 struct Expr {
   Range range;
-  // A path expression in any form (`a`, `a::b`, `<T as U>::f`, `Vec::<u8>::new`).
-  bool is_path = false;
   // A path of exactly one identifier segment with no attribute, no leading
   // `::`, no generic arguments: `fut`.
   bool is_single_ident = false;
   // A brace-delimited block expression, also with outer attributes or a
   // label; not `unsafe`/`async`/`const` blocks nor `if`/`match`/loops.
   bool is_block = false;
+  ParenFragments paren_fragments;
 };
 
 struct Pat {
   Range range;
-};
-
-struct Stmt {
-  Range range;  // the statement as it prints, its `;` included
 };
 
 struct FnItem {
@@ -51,6 +65,7 @@ struct FnItem {
   Range inner_attrs;                  // at the top of the body
   Range stmts;                        // every statement after the inner attributes
   Range last_stmt;                    // empty when the body has no statement
+  ParenFragments paren_fragments;
 };
 
 struct EnumItem {

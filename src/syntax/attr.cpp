@@ -7,36 +7,70 @@ namespace zv::syntax {
 bool Parser::peek_outer_attr() const {
   const Token* t = peek();
   if (!t || !t->is_punct('#')) return false;
-  const Token* g = tok_at(1);
+  const Token* g = peek(1);
   return g && g->is_group(Delim::Bracket);
 }
 
 bool Parser::peek_inner_attr() const {
   const Token* t = peek();
   if (!t || !t->is_punct('#')) return false;
-  const Token* bang = tok_at(1);
-  const Token* g = tok_at(2);
+  const Token* bang = peek(1);
+  const Token* g = peek(2);
   return bang && bang->is_punct('!') && g && g->is_group(Delim::Bracket);
 }
 
-// The content is a path, then any tokens (`= value`, a delimited group);
-// `unsafe(…)` wraps it.
 bool Parser::parse_attr(bool inner) {
   bump();  // `#`
   if (inner) bump();  // `!`
-  Scope s = enter_group();
-  if (kw_at(0, "unsafe") && tok_at(1) && tok_at(1)->is_group(Delim::Paren)) {
+  GroupScope group(*this);
+  bool args = false;
+  return parse_attr_item(&args) && expect_end();
+}
+
+// A path, then nothing, a delimited group or `= value`; `unsafe(…)` wraps
+// one. A `$m:meta` fragment is a whole item, a `$p:path` one its path.
+bool Parser::parse_attr_item(bool* args) {
+  DepthGuard depth(*this);
+  if (!depth) return false;
+  if (peek_group(Delim::None)) {
+    {
+      GroupScope fragment(*this);
+      if (!parse_attr_item(args) || !expect_end()) return false;
+    }
+    return *args || parse_attr_args(args);
+  }
+  if (peek_keyword("unsafe") && peek(1) && peek(1)->is_group(Delim::Paren)) {
     bump();
-    Scope u = enter_group();
-    if (!parse_path(PathStyle::Mod)) return false;
-    skip_to_end();
-    leave_group(u);
-  } else if (!parse_path(PathStyle::Mod)) {
+    GroupScope wrapped(*this);
+    *args = true;  // nothing may follow `unsafe(…)`
+    bool inner_args = false;
+    return parse_attr_item(&inner_args) && expect_end();
+  }
+  return parse_path(PathStyle::Mod) && parse_attr_args(args);
+}
+
+bool Parser::parse_attr_args(bool* args) {
+  if (at_end()) return true;
+  Lookahead next(*this);
+  if (next.peek_op("::")) {
+    bump();
+    bump();
+    expect_ident();  // the path stopped at this `::` for want of one
     return false;
   }
-  skip_to_end();
-  leave_group(s);
-  return true;
+  if (next.peek_op("=")) {
+    bump();
+    *args = true;
+    return parse_expr_r({}) != nullptr;
+  }
+  if (next.peek_group(Delim::Paren) || next.peek_group(Delim::Bracket) || next.peek_group(Delim::Brace)) {
+    bump();
+    *args = true;
+    return true;
+  }
+  next.peek_end();
+  next.fail();
+  return false;
 }
 
 bool Parser::parse_outer_attrs(Range* out) {
@@ -77,7 +111,7 @@ bool Parser::parse_visibility(Range* out) {
   const Token* t = peek();
   if (t && t->is_group(Delim::None) && is_vis_fragment(pos_)) {
     bump();
-  } else if (kw_at(0, "pub")) {
+  } else if (peek_keyword("pub")) {
     bump();
     const Token* g = peek();
     if (g && g->is_group(Delim::Paren) && g->len >= 1) {
@@ -86,13 +120,12 @@ bool Parser::parse_visibility(Range* out) {
                                     first.is_ident("super"))) ||
                    first.is_ident("in");
       if (scope) {
-        Scope s = enter_group();
+        GroupScope group(*this);
         if (eat_keyword("in")) {
           if (!parse_path(PathStyle::Mod)) return false;
         } else {
           bump();
         }
-        leave_group(s);
       }
     }
   }

@@ -1,6 +1,7 @@
 // The cursor over the flat token array and the error primitives every
 // grammar rule shares: spans for a failure, the messages of the general
 // rules, the lookahead set, and the checks after a successful grammar.
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,23 @@ namespace {
 // group's closing delimiter when the message is made.
 constexpr std::string_view kEndAlt = "\x01";
 
+// Operators of more than one character, longest first: rustc glues them
+// greedily from the left.
+constexpr std::string_view kGluedOps[] = {
+    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
+    "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..",
+};
+
+std::string_view group_name(Delim d) {
+  switch (d) {
+    case Delim::Paren: return "parentheses";
+    case Delim::Brace: return "curly braces";
+    case Delim::Bracket: return "square brackets";
+    case Delim::None: return "invisible group";
+  }
+  return {};
+}
+
 std::string_view closing_name(Delim d) {
   switch (d) {
     case Delim::Paren: return "`)`";
@@ -23,6 +41,14 @@ std::string_view closing_name(Delim d) {
     case Delim::None: break;
   }
   return {};
+}
+
+// A keyword or operator as messages name it: `kw`.
+std::string backticked(std::string_view s) {
+  std::string name = "`";
+  name += s;
+  name += '`';
+  return name;
 }
 
 }  // namespace
@@ -63,46 +89,63 @@ bool Parser::is_reserved_word(std::string_view w) {
   return false;
 }
 
-bool Parser::is_path_keyword(const Token& t) {
+bool is_path_keyword(const Token& t) {
   return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
 }
 
 bool Parser::at_end() const { return pos_ >= end_; }
 
-const Token* Parser::peek() const { return pos_ < end_ ? &toks_[pos_] : nullptr; }
-
-const Token* Parser::peek_at(std::uint32_t n) const {
+std::uint32_t Parser::tree_ahead(std::uint32_t n) const {
   std::uint32_t i = pos_;
   while (i < end_) {
-    if (n == 0) return &toks_[i];
+    if (n == 0) return i;
     i = toks_[i].next(i);
     --n;
   }
-  return nullptr;
+  return kNone;
 }
 
 void Parser::bump() {
   if (pos_ < end_) pos_ = toks_[pos_].next(pos_);
 }
 
-Parser::Scope Parser::enter_group() {
-  Scope s{pos_, end_, scope_group_, pos_};
-  scope_group_ = pos_;
-  end_ = pos_ + 1 + toks_[pos_].len;
-  pos_ = pos_ + 1;
-  return s;
+Parser::GroupScope::GroupScope(Parser& p)
+    : p_(p), group_(p.pos_), saved_end_(p.end_), saved_group_(p.scope_group_) {
+  assert(p.pos_ < p.end_ && p.toks_[group_].is_group() && "no group at the cursor");
+  p.scope_group_ = group_;
+  p.end_ = group_ + 1 + p.toks_[group_].len;
+  p.pos_ = group_ + 1;
 }
 
-void Parser::leave_group(const Scope& s) {
+Parser::GroupScope::~GroupScope() {
   // Reading that stopped early inside a group is reported only after the
   // whole grammar succeeded; the first group whose reading ended counts.
-  if (pos_ < end_ && unfinished_token_ == kNone && !failed()) {
-    unfinished_token_ = pos_;
-    unfinished_delim_ = toks_[s.group].delim;
+  if (p_.pos_ < p_.end_ && p_.unfinished_token_ == kNone && !p_.failed()) {
+    p_.unfinished_token_ = p_.pos_;
+    p_.unfinished_delim_ = p_.toks_[group_].delim;
   }
-  pos_ = toks_[s.group].next(s.group);
-  end_ = s.saved_end;
-  scope_group_ = s.saved_group;
+  p_.pos_ = p_.toks_[group_].next(group_);
+  p_.end_ = saved_end_;
+  p_.scope_group_ = saved_group_;
+}
+
+Parser::Mark Parser::mark() const {
+  return {pos_, end_, scope_group_, depth_, unfinished_token_, expected_pos_, expected_.size()};
+}
+
+void Parser::reset(const Mark& m) {
+  assert(m.end == end_ && m.group == scope_group_ && m.depth == depth_ &&
+         "a guard made after the mark is still open");
+  for (std::uint32_t i = m.pos; paren_marks_ && i < pos_; ++i) paren_marks_[i] = 0;
+  pos_ = m.pos;
+  unfinished_token_ = m.unfinished;
+  if (expected_pos_ == m.expected_pos) {
+    expected_.resize(m.expected_count);
+  } else {
+    // The list moved on to another position: what the mark saw is gone.
+    expected_.clear();
+    expected_pos_ = kNone;
+  }
 }
 
 SpanId Parser::position_span() const {
@@ -123,20 +166,61 @@ bool Parser::peek_group(Delim d) const {
 bool Parser::expect_group(Delim d) {
   if (failed()) return false;
   if (peek_group(d)) return true;
-  switch (d) {
-    case Delim::Paren: fail("expected parentheses"); break;
-    case Delim::Brace: fail("expected curly braces"); break;
-    case Delim::Bracket: fail("expected square brackets"); break;
-    case Delim::None: fail("expected invisible group"); break;
-  }
+  std::string msg = "expected ";
+  msg += group_name(d);
+  fail(msg);
   return false;
 }
 
-bool Parser::peek_lifetime() const {
-  const Token* t = peek();
-  if (!t || !t->is_punct('\'') || t->spacing != Spacing::Joint) return false;
-  const Token* n = peek_at(1);
-  return n && n->is_ident();
+bool Parser::peek_lifetime(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  if (i == kNone) return false;
+  i = look_through(toks_, i);
+  const Token& t = toks_[i];
+  if (t.is_group(Delim::None)) {
+    // `$l:lifetime`: the two tokens and nothing else.
+    return t.len == 2 && toks_[i + 1].is_punct('\'') && toks_[i + 1].spacing == Spacing::Joint &&
+           toks_[i + 2].is_ident();
+  }
+  if (!t.is_punct('\'') || t.spacing != Spacing::Joint) return false;
+  const Token* name = peek(n + 1);
+  return name && name->is_ident();
+}
+
+bool Parser::peek_block(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i != kNone && toks_[look_through(toks_, i)].is_group(Delim::Brace);
+}
+
+bool Parser::peek_literal(std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  return i != kNone && toks_[look_through(toks_, i)].is_literal();
+}
+
+bool Parser::holds_plain_path(std::uint32_t group) const {
+  const std::uint32_t end = group + 1 + toks_[group].len;
+  std::uint32_t i = group + 1;
+  if (chars_at(i, "::")) i += 2;
+  for (;;) {
+    if (i >= end || !toks_[i].is_ident()) return false;
+    if (is_reserved_word(toks_[i].text) && !is_path_keyword(toks_[i])) return false;
+    ++i;
+    if (i == end) return true;
+    if (!chars_at(i, "::")) return false;
+    i += 2;
+  }
+}
+
+bool Parser::at_fragment_end() const {
+  return at_end() && scope_group_ != kNone && toks_[scope_group_].is_group(Delim::None);
+}
+
+bool Parser::expect_end() {
+  if (failed()) return false;
+  expect_alt_end();
+  if (at_end()) return true;
+  fail_expected();
+  return false;
 }
 
 bool Parser::peek_ident() const {
@@ -144,17 +228,28 @@ bool Parser::peek_ident() const {
   return t && t->is_ident() && !is_reserved_word(t->text);
 }
 
-bool Parser::peek_punct(std::string_view op) const {
-  std::uint32_t i = pos_;
-  for (std::size_t k = 0; k < op.size(); ++k) {
+bool Parser::chars_at(std::uint32_t i, std::string_view op) const {
+  if (op.empty() || i >= end_) return false;
+  for (std::size_t k = 0; k < op.size(); ++k, ++i) {  // punctuation is never a group
     if (i >= end_) return false;
     const Token& t = toks_[i];
     if (!t.is_punct(op[k])) return false;
     // Every character but the last must be joined to the next one.
     if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
-    i = t.next(i);
   }
-  return !op.empty();
+  return true;
+}
+
+bool Parser::peek_punct(std::string_view op, std::uint32_t n) const { return chars_at(tree_at(n), op); }
+
+bool Parser::peek_op(std::string_view op, std::uint32_t n) const {
+  std::uint32_t i = tree_at(n);
+  if (!chars_at(i, op)) return false;
+  // Longer operators that begin with `op` and are glued here too.
+  if (toks_[i + op.size() - 1].spacing != Spacing::Joint) return true;
+  for (std::string_view glued : kGluedOps)
+    if (glued.size() > op.size() && glued.substr(0, op.size()) == op && chars_at(i, glued)) return false;
+  return true;
 }
 
 bool Parser::eat_punct(std::string_view op) {
@@ -175,8 +270,8 @@ bool Parser::expect_punct(std::string_view op) {
   return false;
 }
 
-bool Parser::peek_keyword(std::string_view kw) const {
-  const Token* t = peek();
+bool Parser::peek_keyword(std::string_view kw, std::uint32_t n) const {
+  const Token* t = peek(n);
   return t && t->is_ident(kw);
 }
 
@@ -226,12 +321,37 @@ void Parser::expect_alt(std::string_view name) const {
     expected_.clear();
     expected_pos_ = pos_;
   }
-  for (std::string_view n : expected_)
+  for (const std::string& n : expected_)
     if (n == name) return;
-  expected_.push_back(name);
+  expected_.emplace_back(name);
 }
 
 void Parser::expect_alt_end() const { expect_alt(kEndAlt); }
+
+bool Parser::Lookahead::peek_keyword(std::string_view kw) {
+  p_.expect_alt(backticked(kw));
+  return p_.peek_keyword(kw);
+}
+
+bool Parser::Lookahead::peek_group(Delim d) {
+  p_.expect_alt(group_name(d));
+  return p_.peek_group(d);
+}
+
+bool Parser::Lookahead::peek_op(std::string_view op) {
+  p_.expect_alt(backticked(op));
+  return p_.peek_op(op);
+}
+
+bool Parser::Lookahead::peek_block() {
+  p_.expect_alt(group_name(Delim::Brace));
+  return p_.peek_block();
+}
+
+bool Parser::Lookahead::peek_end() {
+  p_.expect_alt_end();
+  return p_.at_end();
+}
 
 void Parser::fail_expected() {
   if (failed()) return;
@@ -276,14 +396,14 @@ void Parser::fail_expected() {
 
 // ---- Depth ----
 
-bool Parser::enter_depth() {
-  if (failed()) return false;
-  if (depth_ >= kMaxDepth) {
-    fail("nesting too deep: more than " + std::to_string(kMaxDepth) + " levels");
-    return false;
+Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
+  if (p.failed()) return;
+  if (!p.stack_.has_room()) {
+    p.fail("nesting too deep");
+    return;
   }
-  ++depth_;
-  return true;
+  ++p.depth_;
+  entered_ = true;
 }
 
 // ---- Errors ----
@@ -304,13 +424,13 @@ void Parser::fail_at(SpanId span, std::string message) {
   error_ = Error::at(span, std::move(message));
 }
 
-Error Parser::take_error() {
-  // The optional keeps its (moved-from) value, so the parser stays failed.
-  return std::move(*error_);
+const Error& Parser::error() const {
+  assert(error_ && "error() without a failure");
+  return *error_;
 }
 
 std::optional<Error> Parser::finish() {
-  if (failed()) return take_error();
+  if (failed()) return error();
   if (unfinished_token_ != kNone) {
     const Token& t = toks_[unfinished_token_];
     std::string msg = "unexpected token";

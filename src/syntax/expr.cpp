@@ -25,24 +25,37 @@ enum Prec : int {
   kPrecCast = 12,
 };
 
+// How an operator chains with itself: `a = b = c` nests to the right,
+// `a - b - c` to the left, and `a == b == c` not at all.
+enum class Fixity : std::uint8_t { Left, Right, None };
+
 struct OpEntry {
   std::string_view text;
   int prec;
+  Fixity fixity = Fixity::Left;
 };
+
+constexpr Fixity kAssign = Fixity::Right;
+constexpr Fixity kNonAssoc = Fixity::None;
 
 // Longest first: the host hands multi-character operators over as joint
 // single characters, and rustc glues them greedily from the left.
 constexpr OpEntry kOps[] = {
-    {"<<=", kPrecAssign}, {">>=", kPrecAssign}, {"...", kPrecNone},    {"..=", kPrecRange},
-    {"=>", kPrecNone},    {"->", kPrecNone},    {"::", kPrecNone},     {"==", kPrecCompare},
-    {"!=", kPrecCompare}, {"<=", kPrecCompare}, {">=", kPrecCompare},  {"&&", kPrecAnd},
-    {"||", kPrecOr},      {"+=", kPrecAssign},  {"-=", kPrecAssign},   {"*=", kPrecAssign},
-    {"/=", kPrecAssign},  {"%=", kPrecAssign},  {"^=", kPrecAssign},   {"&=", kPrecAssign},
-    {"|=", kPrecAssign},  {"<<", kPrecShift},   {">>", kPrecShift},    {"..", kPrecRange},
-    {"=", kPrecAssign},   {"<", kPrecCompare},  {">", kPrecCompare},   {"+", kPrecSum},
-    {"-", kPrecSum},      {"*", kPrecProduct},  {"/", kPrecProduct},   {"%", kPrecProduct},
-    {"^", kPrecBitXor},   {"&", kPrecBitAnd},   {"|", kPrecBitOr},
+    {"<<=", kPrecAssign, kAssign},   {">>=", kPrecAssign, kAssign},   {"...", kPrecNone},
+    {"..=", kPrecRange, kNonAssoc},  {"=>", kPrecNone},               {"->", kPrecNone},
+    {"::", kPrecNone},               {"==", kPrecCompare, kNonAssoc}, {"!=", kPrecCompare, kNonAssoc},
+    {"<=", kPrecCompare, kNonAssoc}, {">=", kPrecCompare, kNonAssoc}, {"&&", kPrecAnd},
+    {"||", kPrecOr},                 {"+=", kPrecAssign, kAssign},    {"-=", kPrecAssign, kAssign},
+    {"*=", kPrecAssign, kAssign},    {"/=", kPrecAssign, kAssign},    {"%=", kPrecAssign, kAssign},
+    {"^=", kPrecAssign, kAssign},    {"&=", kPrecAssign, kAssign},    {"|=", kPrecAssign, kAssign},
+    {"<<", kPrecShift},              {">>", kPrecShift},              {"..", kPrecRange, kNonAssoc},
+    {"=", kPrecAssign, kAssign},     {"<", kPrecCompare, kNonAssoc},  {">", kPrecCompare, kNonAssoc},
+    {"+", kPrecSum},                 {"-", kPrecSum},                 {"*", kPrecProduct},
+    {"/", kPrecProduct},             {"%", kPrecProduct},             {"^", kPrecBitXor},
+    {"&", kPrecBitAnd},              {"|", kPrecBitOr},
 };
+
+constexpr OpEntry kCast = {"as", kPrecCast};
 
 bool is_tuple_index(std::string_view s) {
   // `0`, or `0.1` as the host hands `x.0.1` over.
@@ -60,56 +73,75 @@ bool is_tuple_index(std::string_view s) {
 
 }  // namespace
 
-Expr* Parser::parse_expr() { return parse_expr_r(kNoRestriction); }
+Expr* Parser::parse_expr() { return parse_expr_r({}); }
 
 Expr* Parser::parse_arm_body() { return parse_expr_r(kStmtExpr); }
 
-Expr* Parser::parse_expr_r(std::uint8_t restrictions) {
+Expr* Parser::parse_expr_r(Restrictions r) {
   if (failed()) return nullptr;
   ExprFacts f;
   f.begin = pos_;
-  if (!expr_assoc(restrictions, 0, f)) return nullptr;
+  if (!expr_assoc(r, 0, f)) return nullptr;
   Expr* e = arena_.make<Expr>();
   e->range = {f.begin, pos_};
-  e->is_path = f.is_path;
   e->is_single_ident = f.is_single_ident;
   e->is_block = f.is_block;
+  e->paren_fragments = paren_fragments();
   return e;
 }
 
-int Parser::peek_binop(int* len) const {
+void Parser::mark_fragment() {
+  const Token& g = toks_[pos_];
+  // One tree has no grouping to lose.
+  if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
+  if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+  paren_marks_[pos_] |= kOperandFragment;
+}
+
+void Parser::mark_block_like_first(std::uint32_t begin) {
+  if (scope_group_ == kNone || begin != scope_group_ + 1 || !toks_[scope_group_].is_group(Delim::None)) return;
+  // Where a statement goes on after a block-like expression, so do we.
+  const Token* t = peek();
+  if (!t || t->is_punct('?') || peek_op(".")) return;
+  if (!paren_marks_) return;  // made by mark_fragment for a group of several trees
+  paren_marks_[scope_group_] |= kBlockLikeFirst;
+}
+
+int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   static_assert(kPrecCompare == kPrecLetScrutinee);
   const Token* t = peek();
   if (!t) return kPrecNone;
+  const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
-    *len = 1;
-    return kPrecCast;
-  }
-  if (!t->is_punct() || std::string_view("<>=!&|+-*/%^.:").find(t->ch) == std::string_view::npos)
-    return kPrecNone;
-  for (const OpEntry& op : kOps) {
-    if (op.text[0] != t->ch) continue;
-    if (op_at(0, op.text)) {
-      *len = static_cast<int>(op.text.size());
-      return op.prec;
+    found = &kCast;
+  } else if (t->is_punct() && std::string_view("<>=!&|+-*/%^.:").find(t->ch) != std::string_view::npos) {
+    for (const OpEntry& op : kOps) {
+      if (op.text[0] == t->ch && peek_punct(op.text)) {
+        found = &op;
+        break;
+      }
     }
   }
-  return kPrecNone;
+  if (!found) return kPrecNone;
+  *len = found->text == "as" ? 1 : static_cast<int>(found->text.size());
+  *non_assoc = found->fixity == Fixity::None;
+  *right_assoc = found->fixity == Fixity::Right;
+  return found->prec;
 }
 
-bool Parser::can_begin_expr(std::uint8_t r) const {
+bool Parser::can_begin_expr(Restrictions r) const {
   const Token* t = peek();
   if (!t) return false;
   switch (t->kind) {
     case TokKind::Literal: return true;
     case TokKind::Group:
-      return !(t->delim == Delim::Brace && (r & kNoStructLiteral));
+      return !(t->delim == Delim::Brace && r.has(Restriction::NoStructLiteral));
     case TokKind::Ident: {
       if (!is_reserved_word(t->text)) return true;
       static constexpr std::string_view kStarts[] = {
           "async", "break", "const",  "continue", "false", "for",  "if",   "let",  "loop",
           "match", "move",  "return", "true",     "unsafe", "while", "self", "Self", "super",
-          "crate", "_",     "static", "yield",    "box",   "do",   "try"};
+          "crate", "_",     "static", "yield",    "box",   "do",   "try",  "become"};
       for (std::string_view k : kStarts)
         if (t->text == k) return true;
       return false;
@@ -119,68 +151,79 @@ bool Parser::can_begin_expr(std::uint8_t r) const {
         case '!': case '-': case '*': case '&': case '|': case '<': case '#':
           return true;
         case '\'': return peek_lifetime();
-        case '.': return op_at(0, "..") && !op_at(0, "...");
-        case ':': return op_at(0, "::");
+        case '.': return peek_op("..") || peek_op("..=");
+        case ':': return peek_punct("::");
         default: return false;
       }
   }
   return false;
 }
 
-bool Parser::expr_assoc(std::uint8_t r, int min_prec, ExprFacts& f) {
-  if (!enter_depth()) return false;
-  bool ok = [&] {
-    const std::uint8_t sub = r & ~kStmtBits;
-    // A prefix range takes what follows as its end and stands alone.
-    if (op_at(0, "..") && !op_at(0, "...")) {
-      bool inclusive = op_at(0, "..=");
-      bump();
-      bump();
-      if (inclusive) bump();
-      f = ExprFacts{f.begin};
-      if (inclusive || can_begin_expr(r)) {
-        ExprFacts rhs{pos_};
-        return expr_assoc(sub, kPrecRange + 1, rhs);
-      }
-      return true;
-    }
-    if (!expr_unary(r, f)) return false;
-    // In statement position a block-like expression is a whole statement.
-    if ((r & kStmtExpr) && f.block_like) return true;
-    int last_prec = kPrecNone;
-    for (;;) {
-      int len = 0;
-      int prec = peek_binop(&len);
-      if (prec == kPrecNone || prec < min_prec) return true;
-      if ((prec == kPrecCompare || prec == kPrecRange) && last_prec == prec) {
-        if (prec == kPrecRange) return true;
-        fail("comparison operators cannot be chained");
-        return false;
-      }
-      f = ExprFacts{f.begin};
-      last_prec = prec;
-      for (int k = 0; k < len; ++k) bump();
-      if (prec == kPrecCast) {
-        if (!parse_type_no_bounds()) return false;
-        continue;
-      }
-      ExprFacts rhs{pos_};
-      if (prec == kPrecRange) {
-        // `a..` may end here; `a..=` needs its end.
-        if (len == 3 || can_begin_expr(r)) {
-          if (!expr_assoc(sub, kPrecRange + 1, rhs)) return false;
-        }
-        continue;
-      }
-      int next_min = prec == kPrecAssign ? prec : prec + 1;
-      if (!expr_assoc(sub, next_min, rhs)) return false;
-    }
-  }();
-  leave_depth();
-  return ok;
+bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
+  const std::uint32_t begin = pos_;
+  if (!expr_assoc_ops(r, min_prec, f)) return false;
+  // A whole expression, or the right side of an assignment, is bounded by
+  // what surrounds it, not by precedence: a fragment there keeps its
+  // meaning unparenthesized (and parentheses would draw unused_parens),
+  // unless a statement or arm would end after its block-like start.
+  if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
+    paren_marks_[begin] &= r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0;
+  return true;
 }
 
-bool Parser::expr_unary(std::uint8_t r, ExprFacts& f) {
+bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
+  DepthGuard depth(*this);
+  if (!depth) return false;
+  const Restrictions sub = r.without(kStmtBits);
+  // A prefix range takes what follows as its end and stands alone.
+  if (peek_op("..") || peek_op("..=")) {
+    bool inclusive = peek_op("..=");
+    bump();
+    bump();
+    if (inclusive) bump();
+    f = ExprFacts{f.begin};
+    if (inclusive || can_begin_expr(r)) {
+      ExprFacts rhs{pos_};
+      return expr_assoc(sub, kPrecRange + 1, rhs);
+    }
+    return true;
+  }
+  if (!expr_unary(r, f)) return false;
+  // In statement position a block-like expression is a whole statement.
+  if (r.has(Restriction::StmtExpr) && f.block_like) return true;
+  int last_prec = kPrecNone;
+  for (;;) {
+    int len = 0;
+    bool non_assoc = false;
+    bool right_assoc = false;
+    int prec = peek_binop(&len, &non_assoc, &right_assoc);
+    if (prec == kPrecNone || prec < min_prec) return true;
+    if (non_assoc && last_prec == prec) {
+      if (prec == kPrecRange) return true;
+      fail("comparison operators cannot be chained");
+      return false;
+    }
+    f = ExprFacts{f.begin};
+    last_prec = prec;
+    for (int k = 0; k < len; ++k) bump();
+    if (prec == kPrecCast) {
+      if (!parse_type_no_bounds()) return false;
+      continue;
+    }
+    ExprFacts rhs{pos_};
+    if (prec == kPrecRange) {
+      // `a..` may end here; `a..=` needs its end.
+      if (len == 3 || can_begin_expr(r)) {
+        if (!expr_assoc(sub, kPrecRange + 1, rhs)) return false;
+      }
+      continue;
+    }
+    int next_min = right_assoc ? prec : prec + 1;
+    if (!expr_assoc(sub, next_min, rhs)) return false;
+  }
+}
+
+bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
   bool attrs = false;
   if (peek_outer_attr()) {
     if (!parse_outer_attrs()) return false;
@@ -194,43 +237,49 @@ bool Parser::expr_unary(std::uint8_t r, ExprFacts& f) {
       // `&&x` is two borrows: the second `&` is read by the operand.
       if (peek_keyword("mut")) {
         bump();
-      } else if (peek_keyword("raw") && (kw_at(1, "const") || kw_at(1, "mut"))) {
+      } else if (peek_keyword("raw") && (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
         bump();
         bump();
       }
     }
-    if (!enter_depth()) return false;
+    DepthGuard depth(*this);
+    if (!depth) return false;
     ExprFacts operand{pos_};
-    bool ok = expr_unary(r & ~kStmtStart, operand);
-    leave_depth();
     f = ExprFacts{f.begin};
-    return ok;
+    return expr_unary(r.without(kStmtStart), operand);
   }
   if (!expr_postfix(r, f)) return false;
   if (attrs) f.is_single_ident = false;
   return true;
 }
 
-bool Parser::expr_postfix(std::uint8_t r, ExprFacts& f) {
+bool Parser::expr_postfix(Restrictions r, ExprFacts& f) {
   if (!expr_primary(r, f)) return false;
+  if (f.block_like) mark_block_like_first(f.begin);
   for (;;) {
     const Token* t = peek();
     if (!t) return true;
     if (t->is_punct('?')) {
       bump();
-    } else if (t->is_punct('.') && !op_at(0, "..")) {
-      if (!expr_dot(f)) return false;
-    } else if ((r & kStmtExpr) && f.block_like) {
+    } else if (peek_op(".") && peek_keyword("match", 1)) {
+      // Postfix `x.match { … }` ends a statement as `match x { … }` does.
+      bump();
+      bump();
+      if (!expect_group(Delim::Brace) || !expr_match_arms()) return false;
+      f = ExprFacts{f.begin};
+      f.block_like = true;
+      continue;
+    } else if (peek_op(".")) {
+      if (!expr_dot()) return false;
+    } else if (r.has(Restriction::StmtExpr) && f.block_like) {
       // rustc reads `.` and `?` after a block-like statement, but not a
       // call or an index.
       return true;
     } else if (t->is_group(Delim::Paren)) {
       if (!expr_call_args()) return false;
     } else if (t->is_group(Delim::Bracket)) {
-      Scope s = enter_group();
-      bool ok = parse_expr_r(kNoRestriction) != nullptr;
-      leave_group(s);
-      if (!ok) return false;
+      GroupScope group(*this);
+      if (!parse_expr_r({})) return false;
     } else {
       return true;
     }
@@ -238,7 +287,7 @@ bool Parser::expr_postfix(std::uint8_t r, ExprFacts& f) {
   }
 }
 
-bool Parser::expr_dot(ExprFacts& f) {
+bool Parser::expr_dot() {
   bump();  // `.`
   const Token* t = peek();
   if (t && t->is_ident("await")) {
@@ -255,7 +304,7 @@ bool Parser::expr_dot(ExprFacts& f) {
   }
   if (!expect_ident()) return false;
   bool turbofish = false;
-  if (op_at(0, "::")) {
+  if (peek_punct("::")) {
     bump();
     bump();
     if (!parse_generic_args()) return false;
@@ -270,17 +319,15 @@ bool Parser::expr_dot(ExprFacts& f) {
 }
 
 bool Parser::expr_call_args() {
-  Scope s = enter_group();
-  bool ok = true;
-  while (ok && !at_end()) {
-    ok = parse_expr_r(kNoRestriction) != nullptr;
-    if (ok && !at_end()) ok = expect_punct(",");
+  GroupScope group(*this);
+  while (!at_end()) {
+    if (!parse_expr_r({})) return false;
+    if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
-  return ok;
+  return true;
 }
 
-bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
+bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
   const Token* t = peek();
   if (!t) {
     fail("expected an expression");
@@ -293,13 +340,20 @@ bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
     case TokKind::Group:
       switch (t->delim) {
         case Delim::None: {
-          // A fragment from `macro_rules!`: one whole expression.
-          Scope s = enter_group();
-          bool ok = parse_expr_r(kNoRestriction) != nullptr;
-          leave_group(s);
-          return ok;
+          if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
+          // A fragment from `macro_rules!`: one whole expression. It is
+          // block-like when that is (a statement or arm ends after it,
+          // as rustc has it), and one identifier still names a place.
+          mark_fragment();
+          GroupScope group(*this);
+          ExprFacts inner{pos_};
+          if (!expr_assoc({}, 0, inner)) return false;
+          f.is_single_ident = inner.is_single_ident;
+          f.is_block = inner.is_block;
+          f.block_like = inner.block_like;
+          return true;
         }
-        case Delim::Paren: return expr_paren(f);
+        case Delim::Paren: return expr_paren();
         case Delim::Bracket: return expr_array();
         case Delim::Brace:
           f.is_block = f.block_like = true;
@@ -309,9 +363,8 @@ bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
     case TokKind::Punct:
       if (peek_lifetime()) return expr_labeled(f);
       if (t->ch == '|') return expr_closure(r);
-      if (op_at(0, "::") || t->ch == '<') {
-        bool single = false;
-        if (!parse_path(PathStyle::Expr, &single)) return false;
+      if (peek_punct("::") || t->ch == '<') {
+        if (!parse_path(PathStyle::Expr)) return false;
         return expr_after_path(r, f, false);
       }
       break;
@@ -329,46 +382,42 @@ bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
         f.block_like = true;
         return expr_match();
       }
-      if (w == "loop" || w == "while" || (w == "for" && !op_at(1, "<"))) {
+      if (w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
         f.block_like = true;
-        return expr_block_after_kw(f);
+        return expr_block_after_kw();
       }
       // `try { }` and `yield` are unstable but still rustc's syntax: read
       // them, and leave the feature gate to the compiler.
-      if (w == "unsafe" || ((w == "const" || w == "try") && tok_at(1) &&
-                            tok_at(1)->is_group(Delim::Brace))) {
+      if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
         bump();
         f.block_like = true;
         return parse_block();
       }
-      if (w == "async") {
-        const Token* n = tok_at(1);
-        bool mv = n && n->is_ident("move");
-        const Token* b = tok_at(mv ? 2 : 1);
-        if (b && b->is_group(Delim::Brace)) {
-          bump();
-          if (mv) bump();
+      if (w == "async" || (w == "gen" && peek_gen_form(r))) {
+        // `async`, `gen` and `async gen` blocks alike: not block-like.
+        std::uint32_t n = w == "async" && peek_keyword("gen", 1) ? 2 : 1;
+        if (peek_keyword("move", n)) ++n;
+        if (peek_block(n)) {
+          for (std::uint32_t k = 0; k < n; ++k) bump();
           return parse_block();
         }
         return expr_closure(r);
       }
-      if (w == "move" || w == "for") return expr_closure(r);
-      if (w == "return" || w == "yield") {
+      if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
+        return expr_closure(r);
+      if (w == "return" || w == "yield" || w == "become") {
         bump();
-        if (can_begin_expr(r)) return parse_expr_r(kNoRestriction) != nullptr;
+        if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
         return true;
       }
       if (w == "break" || w == "continue") {
         bump();
-        if (peek_lifetime()) {
-          bump();
-          bump();
-        }
+        if (peek_lifetime() && !parse_lifetime()) return false;
         if (w == "break" && can_begin_expr(r))
           return parse_expr_r(r & kNoStructLiteral) != nullptr;
         return true;
       }
-      if (w == "let" && (r & kAllowLet)) return expr_let(r);
+      if (w == "let" && r.has(Restriction::AllowLet)) return expr_let(r);
       if (!is_reserved_word(w) || is_path_keyword(*t)) {
         bool single = false;
         if (!parse_path(PathStyle::Expr, &single)) return false;
@@ -381,40 +430,39 @@ bool Parser::expr_primary(std::uint8_t r, ExprFacts& f) {
   return false;
 }
 
-bool Parser::expr_after_path(std::uint8_t r, ExprFacts& f, bool single_ident) {
+bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
   const Token* t = peek();
-  if (t && t->is_punct('!') && !op_at(0, "!=")) {
-    const Token* g = tok_at(1);
+  if (t && peek_op("!")) {
+    const Token* g = peek(1);
     if (g && g->is_group() && g->delim != Delim::None) {
       bump();
       bump();
       // `m! { … }` opening a statement is a statement of its own unless a
       // method call or `?` follows.
-      if (g->delim == Delim::Brace && (r & kStmtStart)) {
+      if (g->delim == Delim::Brace && r.has(Restriction::StmtStart)) {
         const Token* n = peek();
-        f.block_like = !(n && (n->is_punct('?') || (n->is_punct('.') && !op_at(0, ".."))));
+        f.block_like = !(n && (n->is_punct('?') || peek_op(".")));
       }
       return true;
     }
   }
-  if (t && t->is_group(Delim::Brace) && !(r & kNoStructLiteral)) return expr_struct_body();
-  f.is_path = true;
+  if (t && t->is_group(Delim::Brace) && !r.has(Restriction::NoStructLiteral)) return expr_struct_body();
   f.is_single_ident = single_ident;
   return true;
 }
 
 bool Parser::expr_struct_body() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   bool ok = true;
   while (ok && !at_end()) {
     if (!parse_outer_attrs()) {
       ok = false;
       break;
     }
-    if (op_at(0, "..") && !op_at(0, "..=")) {
+    if ((peek_op("..") || peek_op("..."))) {
       bump();
       bump();
-      if (!at_end()) ok = parse_expr_r(kNoRestriction) != nullptr;
+      if (!at_end()) ok = parse_expr_r({}) != nullptr;
       break;  // anything after the base is left unread
     }
     const Token* t = peek();
@@ -425,49 +473,46 @@ bool Parser::expr_struct_body() {
       ok = false;
       break;
     }
-    if (named || (peek_punct(":") && !op_at(0, "::"))) {
-      ok = expect_punct(":") && parse_expr_r(kNoRestriction) != nullptr;
+    if (named || peek_op(":")) {
+      ok = expect_punct(":") && parse_expr_r({}) != nullptr;
     }
     if (ok && !at_end()) ok = expect_punct(",");
   }
-  leave_group(s);
   return ok;
 }
 
-bool Parser::expr_paren(ExprFacts& f) {
-  Scope s = enter_group();
+bool Parser::expr_paren() {
+  GroupScope group(*this);
   bool ok = true;
   if (!at_end()) {
-    ok = parse_expr_r(kNoRestriction) != nullptr;
+    ok = parse_expr_r({}) != nullptr;
     // One element without a comma is a parenthesized expression, whose
     // content is read by a single rule; after a comma it is a tuple.
     if (ok && peek_punct(",")) {
       while (ok && eat_punct(",") && !at_end()) {
-        ok = parse_expr_r(kNoRestriction) != nullptr;
+        ok = parse_expr_r({}) != nullptr;
         if (ok && !at_end() && !peek_punct(",")) ok = expect_punct(",");
       }
     }
   }
-  leave_group(s);
   return ok;
 }
 
 bool Parser::expr_array() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   bool ok = true;
   if (!at_end()) {
-    ok = parse_expr_r(kNoRestriction) != nullptr;
+    ok = parse_expr_r({}) != nullptr;
     if (ok && peek_punct(";")) {
       bump();
-      ok = parse_expr_r(kNoRestriction) != nullptr;
+      ok = parse_expr_r({}) != nullptr;
     } else {
       while (ok && !at_end()) {
         ok = expect_punct(",");
-        if (ok && !at_end()) ok = parse_expr_r(kNoRestriction) != nullptr;
+        if (ok && !at_end()) ok = parse_expr_r({}) != nullptr;
       }
     }
   }
-  leave_group(s);
   return ok;
 }
 

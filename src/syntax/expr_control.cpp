@@ -10,14 +10,12 @@ bool Parser::expr_if() {
     bump();  // `if`
     ExprFacts cond{pos_};
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
-    if (!expect_group(Delim::Brace)) return false;
     if (!parse_block()) return false;
     if (!eat_keyword("else")) return true;
-    if (peek_keyword("if")) continue;
-    if (!peek_group(Delim::Brace)) {
-      expect_alt("`if`");
-      expect_alt("curly braces");
-      fail_expected();
+    Lookahead after_else(*this);
+    if (after_else.peek_keyword("if")) continue;
+    if (!after_else.peek_block()) {
+      after_else.fail();
       return false;
     }
     return parse_block();
@@ -28,8 +26,11 @@ bool Parser::expr_match() {
   bump();  // `match`
   ExprFacts scrutinee{pos_};
   if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
-  if (!expect_group(Delim::Brace)) return false;
-  Scope s = enter_group();
+  return expect_group(Delim::Brace) && expr_match_arms();
+}
+
+bool Parser::expr_match_arms() {
+  GroupScope group(*this);
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
@@ -48,11 +49,10 @@ bool Parser::expr_match() {
       ok = expect_punct(",");
     }
   }
-  leave_group(s);
   return ok;
 }
 
-bool Parser::expr_block_after_kw(ExprFacts& f) {
+bool Parser::expr_block_after_kw() {
   const Token* t = peek();
   if (t->is_ident("loop")) {
     bump();
@@ -68,31 +68,25 @@ bool Parser::expr_block_after_kw(ExprFacts& f) {
     ExprFacts iter{pos_};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
   }
-  if (!expect_group(Delim::Brace)) return false;
   return parse_block();
 }
 
 bool Parser::expr_labeled(ExprFacts& f) {
-  bump();  // `'`
-  bump();  // the label's name
-  if (!expect_punct(":")) return false;
+  if (!parse_lifetime() || !expect_punct(":")) return false;
   f.block_like = true;
-  const Token* t = peek();
-  if (t && t->is_group(Delim::Brace)) {
+  Lookahead after_label(*this);
+  if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
+      after_label.peek_keyword("for"))
+    return expr_block_after_kw();
+  if (after_label.peek_block()) {
     f.is_block = true;
     return parse_block();
   }
-  if (t && (t->is_ident("loop") || t->is_ident("while") || t->is_ident("for")))
-    return expr_block_after_kw(f);
-  expect_alt("`loop`");
-  expect_alt("`while`");
-  expect_alt("`for`");
-  expect_alt("curly braces");
-  fail_expected();
+  after_label.fail();
   return false;
 }
 
-bool Parser::expr_let(std::uint8_t r) {
+bool Parser::expr_let(Restrictions r) {
   bump();  // `let`
   if (!parse_pat_top() || !expect_punct("=")) return false;
   // The scrutinee binds tighter than `&&`, so a let chain continues after it.
@@ -100,18 +94,46 @@ bool Parser::expr_let(std::uint8_t r) {
   return expr_assoc(r & kNoStructLiteral, kPrecLetScrutinee, scrutinee);
 }
 
-bool Parser::expr_closure(std::uint8_t r) {
+// `gen` opening a gen block or closure (edition 2024 reserves the word)
+// rather than naming a value: `gen {`, unless the braces hold struct
+// fields or a struct literal may not stand here (`if gen {`, where the
+// block is the `if`'s); `gen move`; `gen ||`. `gen |x| y` stays a value
+// and two `|` operators, which read the same tokens.
+bool Parser::peek_gen_form(Restrictions r) const {
+  if (peek_keyword("move", 1) || peek_punct("||", 1)) return true;
+  const std::uint32_t g = tree_at(1);
+  if (g == kNone || !toks_[g].is_group(Delim::Brace) || r.has(Restriction::NoStructLiteral)) return false;
+  // Struct fields: `a: …`, `0: …`, `a, …`, `..base`.
+  const std::uint32_t first = g + 1, end = g + 1 + toks_[g].len;
+  if (first == end) return true;
+  if (chars_at(first, "..")) return false;
+  const Token& t = toks_[first];
+  const std::uint32_t next = t.next(first);
+  if (!(t.is_ident() || t.is_literal()) || next == end) return true;
+  bool field = chars_at(next, ",") || (chars_at(next, ":") && !chars_at(next, "::"));
+  return !field;
+}
+
+// `const |…|` and `const move |…|`: a const closure, not a const item.
+bool Parser::peek_const_closure() const { return peek_punct("|", 1) || peek_keyword("move", 1); }
+
+bool Parser::expr_closure(Restrictions r) {
   if (peek_keyword("for") && !parse_for_binder()) return false;
+  // Qualifiers in rustc's order: `const`, `static` (a coroutine), `async`,
+  // `gen` (also after `async`), `move`.
+  eat_keyword("const");
+  eat_keyword("static");
   eat_keyword("async");
+  if (peek_keyword("gen") && (peek_punct("|", 1) || peek_keyword("move", 1))) bump();
   eat_keyword("move");
-  if (op_at(0, "||")) {
+  if (peek_punct("||")) {
     bump();
     bump();
   } else if (peek_punct("|")) {
     bump();
     while (!peek_punct("|")) {
       if (!parse_outer_attrs() || !parse_pat_single()) return false;
-      if (peek_punct(":") && !op_at(0, "::")) {
+      if (peek_op(":")) {
         bump();
         if (!parse_type()) return false;
       }
@@ -123,15 +145,14 @@ bool Parser::expr_closure(std::uint8_t r) {
     fail("expected `|`");
     return false;
   }
-  if (op_at(0, "->")) {
+  if (peek_punct("->")) {
     bump();
     bump();
     if (!parse_type_no_bounds()) return false;
-    if (!expect_group(Delim::Brace)) return false;
     return parse_block();
   }
   ExprFacts body{pos_};
-  return expr_assoc(r & ~(kStmtBits | kAllowLet), 0, body);
+  return expr_assoc(r.without(kStmtBits | kAllowLet), 0, body);
 }
 
 }  // namespace zv::syntax

@@ -10,6 +10,10 @@ bool Parser::parse_lifetime() {
     fail("expected lifetime");
     return false;
   }
+  if (peek_group(Delim::None)) {
+    bump();  // a `$l:lifetime` fragment
+    return true;
+  }
   bump();  // `'`
   bump();  // its identifier
   return true;
@@ -19,8 +23,7 @@ bool Parser::parse_lifetime() {
 // bounds and defaults.
 bool Parser::parse_generic_params() {
   if (failed()) return false;
-  const Token* t = peek();
-  if (!t || !t->is_punct('<') || op_at(0, "<=")) return true;
+  if (!peek_generic_open()) return true;
   bump();
   while (!failed()) {
     const Token* n = peek();
@@ -28,26 +31,26 @@ bool Parser::parse_generic_params() {
     if (!parse_outer_attrs()) return false;
     if (peek_lifetime()) {
       if (!parse_lifetime()) return false;
-      if (op_at(0, ":") && !op_at(0, "::")) {
+      if (peek_op(":")) {
         bump();
         if (!parse_bounds()) return false;
       }
-    } else if (kw_at(0, "const")) {
+    } else if (peek_keyword("const")) {
       bump();
       if (!expect_ident()) return false;
       if (!expect_punct(":")) return false;
       if (!parse_type()) return false;
-      if (op_at(0, "=") && !op_at(0, "==")) {
+      if (peek_op("=")) {
         bump();
         if (!parse_const_arg()) return false;
       }
     } else {
       if (!expect_ident()) return false;
-      if (op_at(0, ":") && !op_at(0, "::")) {
+      if (peek_op(":")) {
         bump();
         if (!parse_bounds()) return false;
       }
-      if (op_at(0, "=") && !op_at(0, "==")) {
+      if (peek_op("=")) {
         bump();
         if (!parse_type()) return false;
       }
@@ -89,19 +92,20 @@ bool Parser::parse_generic_arg() {
   if (t->is_ident() && peek_ident()) {
     // `Item = T`, `Item: Bound`, `Item<'a> = T`; otherwise a type. The
     // first segment's arguments are read once either way.
-    bool constraint = (op_at(1, "=") && !op_at(1, "==")) || (op_at(1, ":") && !op_at(1, "::"));
-    if (!constraint && op_at(1, "<") && !op_at(1, "<=")) {
-      if (!enter_depth()) return false;
-      bump();
-      bool ok = parse_generic_args();
-      leave_depth();
-      if (!ok) return false;
-      constraint = (op_at(0, "=") && !op_at(0, "==")) || (op_at(0, ":") && !op_at(0, "::"));
+    bool constraint = peek_op("=", 1) || peek_op(":", 1);
+    if (!constraint && peek_generic_open(1)) {
+      {
+        DepthGuard depth(*this);
+        if (!depth) return false;
+        bump();
+        if (!parse_generic_args()) return false;
+      }
+      constraint = peek_op("=") || peek_op(":");
       if (!constraint) {
         // A type path whose first segment is read: its other segments,
         // then bounds of a bare trait object.
         if (!parse_path_tail(PathStyle::Type)) return false;
-        if (op_at(0, "+") && !op_at(0, "+=")) {
+        if (peek_op("+")) {
           bump();
           return parse_bounds();
         }
@@ -111,7 +115,7 @@ bool Parser::parse_generic_arg() {
       bump();
     }
     if (constraint) {
-      if (op_at(0, "=")) {
+      if (peek_punct("=")) {
         bump();
         const Token* v = peek();
         if (v && (v->is_literal() || v->is_punct('-') || v->is_group(Delim::Brace)))
@@ -148,7 +152,7 @@ bool Parser::parse_const_arg() {
 }
 
 bool Parser::parse_for_binder() {
-  if (!kw_at(0, "for") || !op_at(1, "<")) return true;
+  if (!peek_keyword("for") || !peek_punct("<", 1)) return true;
   bump();
   return parse_generic_params();
 }
@@ -158,26 +162,34 @@ bool Parser::peek_bound_start() const {
   if (!t) return false;
   if (peek_lifetime()) return true;
   if (t->is_group(Delim::Paren) || t->is_group(Delim::None)) return true;
-  if (t->is_punct('?') || t->is_punct('~')) return true;
+  if (t->is_punct('?') || t->is_punct('~') || peek_const_modifier()) return true;
   if (t->is_ident("for") || t->is_ident("use") || t->is_ident("async")) return true;
   return peek_path_start() && !t->is_punct('<');
 }
 
+// `const` or `[const]` before a trait bound: `T: [const] Trait`.
+bool Parser::peek_const_modifier() const {
+  const Token* t = peek();
+  if (t && t->is_ident("const")) return !peek_punct("::", 1);
+  if (!t || !t->is_group(Delim::Bracket) || t->len != 1) return false;
+  return toks_[pos_ + 1].is_ident("const");
+}
+
 // One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its
-// modifiers (`?`, `~const`, `async`) and binder.
+// modifiers (`?`, `~const`, `const`, `[const]`, `async`) and binder.
 bool Parser::parse_bound() {
   if (failed()) return false;
   if (peek_lifetime()) return parse_lifetime();
-  if (!enter_depth()) return false;
+  DepthGuard depth(*this);
+  if (!depth) return false;
   bool ok = true;
   const Token* t = peek();
   if (t && t->is_group(Delim::Paren)) {
-    Scope s = enter_group();
+    GroupScope group(*this);
     ok = parse_bound();
-    if (ok) leave_group(s);
   } else if (t && t->is_group(Delim::None)) {
     bump();
-  } else if (t && t->is_ident("use") && op_at(1, "<")) {
+  } else if (t && t->is_ident("use") && peek_punct("<", 1)) {
     bump();
     bump();
     while (ok && !failed()) {
@@ -200,14 +212,15 @@ bool Parser::parse_bound() {
     if (t && t->is_punct('~')) {
       bump();
       ok = expect_keyword("const");
+    } else if (peek_const_modifier()) {
+      bump();
     } else if (t && t->is_punct('?')) {
       bump();
     }
-    if (ok && kw_at(0, "async") && !op_at(1, "::")) bump();
+    if (ok && peek_keyword("async") && !peek_punct("::", 1)) bump();
     ok = ok && parse_for_binder();
     ok = ok && parse_path(PathStyle::Type);
   }
-  leave_depth();
   return ok && !failed();
 }
 
@@ -216,7 +229,7 @@ bool Parser::parse_bounds() {
   if (failed()) return false;
   while (peek_bound_start()) {
     if (!parse_bound()) return false;
-    if (!op_at(0, "+") || op_at(0, "+=")) break;
+    if (!peek_punct("+") || peek_punct("+=")) break;
     bump();
   }
   return !failed();
@@ -224,7 +237,7 @@ bool Parser::parse_bounds() {
 
 bool Parser::parse_where_clause() {
   if (failed()) return false;
-  if (!kw_at(0, "where")) return true;
+  if (!peek_keyword("where")) return true;
   bump();
   for (;;) {
     if (peek_lifetime()) {
@@ -232,7 +245,7 @@ bool Parser::parse_where_clause() {
       if (!expect_punct(":")) return false;
       if (!parse_bounds()) return false;
     } else if (peek_type_start()) {
-      if (kw_at(0, "for") && op_at(1, "<")) {
+      if (peek_keyword("for") && peek_punct("<", 1)) {
         if (!parse_for_binder()) return false;
       }
       if (!parse_type()) return false;
@@ -241,7 +254,7 @@ bool Parser::parse_where_clause() {
     } else {
       break;
     }
-    if (!op_at(0, ",")) break;
+    if (!peek_punct(",")) break;
     bump();
   }
   return !failed();

@@ -19,15 +19,14 @@ bool starts_qualified_item(const Token* t) {
 // `const`? `async`? (`unsafe` | `safe`)? (`extern` "abi"?)? `fn`
 bool Parser::peek_fn_start() const {
   std::uint32_t n = 0;
-  if (kw_at(n, "const")) ++n;
-  if (kw_at(n, "async")) ++n;
-  if (kw_at(n, "unsafe") || kw_at(n, "safe")) ++n;
-  if (kw_at(n, "extern")) {
+  if (peek_keyword("const", n)) ++n;
+  if (peek_keyword("async", n)) ++n;
+  if (peek_keyword("unsafe", n) || peek_keyword("safe", n)) ++n;
+  if (peek_keyword("extern", n)) {
     ++n;
-    const Token* abi = tok_at(n);
-    if (abi && abi->is_literal()) ++n;
+    if (peek_literal(n)) ++n;
   }
-  return kw_at(n, "fn");
+  return peek_keyword("fn", n);
 }
 
 bool Parser::peek_item_start() const {
@@ -38,27 +37,29 @@ bool Parser::peek_item_start() const {
       k == "type" || k == "impl" || k == "fn" || k == "extern")
     return true;
   if (k == "static") {
-    // `static || …` and `static move || …` are (coroutine) closures.
-    const Token* n = tok_at(1);
-    return n && n->is_ident() && !n->is_ident("move");
+    // `static || …`, `static move || …` and `static async || …` are
+    // (coroutine) closures.
+    const Token* n = peek(1);
+    return n && n->is_ident() && !n->is_ident("move") && !n->is_ident("async");
   }
   if (k == "const") {
-    // `const { … }` is an inline const block.
-    const Token* n = tok_at(1);
-    return n && n->is_ident();
+    // `const { … }` is an inline const block, `const move || …` a closure.
+    const Token* n = peek(1);
+    return n && n->is_ident() && !n->is_ident("move");
   }
   if (k == "unsafe") {
-    return kw_at(1, "fn") || kw_at(1, "impl") || kw_at(1, "trait") || kw_at(1, "extern") ||
-           kw_at(1, "auto") || kw_at(1, "mod") || kw_at(1, "static");
+    return peek_keyword("fn", 1) || peek_keyword("impl", 1) || peek_keyword("trait", 1) ||
+           peek_keyword("extern", 1) || peek_keyword("auto", 1) || peek_keyword("mod", 1) ||
+           peek_keyword("static", 1);
   }
-  if (k == "async" || k == "safe") return peek_fn_start() || (k == "safe" && kw_at(1, "static"));
+  if (k == "async" || k == "safe") return peek_fn_start() || (k == "safe" && peek_keyword("static", 1));
   if (k == "union" || k == "macro") {
-    const Token* n = tok_at(1);
-    return n && n->is_ident() && !op_at(1, "::");
+    const Token* n = peek(1);
+    return n && n->is_ident() && !peek_punct("::", 1);
   }
-  if (k == "auto") return kw_at(1, "trait");
-  if (k == "default") return starts_qualified_item(tok_at(1)) && !op_at(1, "::");
-  if (k == "macro_rules") return op_at(1, "!") && tok_at(2) && tok_at(2)->is_ident();
+  if (k == "auto") return peek_keyword("trait", 1);
+  if (k == "default") return starts_qualified_item(peek(1)) && !peek_punct("::", 1);
+  if (k == "macro_rules") return peek_punct("!", 1) && peek(2) && peek(2)->is_ident();
   return false;
 }
 
@@ -69,10 +70,9 @@ bool Parser::parse_item() {
 
 bool Parser::parse_item_after_attrs() {
   if (failed()) return false;
-  if (!enter_depth()) return false;
-  bool ok = parse_visibility() && parse_item_kind();
-  leave_depth();
-  return ok && !failed();
+  DepthGuard depth(*this);
+  if (!depth) return false;
+  return parse_visibility() && parse_item_kind() && !failed();
 }
 
 bool Parser::parse_item_kind() {
@@ -85,24 +85,24 @@ bool Parser::parse_item_kind() {
     bump();  // an `$item` fragment of a declarative macro
     return true;
   }
-  if (kw_at(0, "default") && starts_qualified_item(tok_at(1)) && !op_at(1, "::")) {
+  if (peek_keyword("default") && starts_qualified_item(peek(1)) && !peek_punct("::", 1)) {
     bump();
     return parse_item_kind();
   }
   if (peek_fn_start()) return parse_fn(nullptr);
-  if (kw_at(0, "use")) {
+  if (peek_keyword("use")) {
     bump();
     if (!parse_use_tree()) return false;
     return expect_punct(";");
   }
-  if (kw_at(0, "extern")) {
-    if (kw_at(1, "crate")) {
+  if (peek_keyword("extern")) {
+    if (peek_keyword("crate", 1)) {
       bump();
       bump();
-      if (!kw_at(0, "self") && !expect_ident()) return false;
-      if (kw_at(0, "self")) bump();
+      if (!peek_keyword("self") && !expect_ident()) return false;
+      if (peek_keyword("self")) bump();
       if (eat_keyword("as")) {
-        if (kw_at(0, "_")) {
+        if (peek_keyword("_")) {
           bump();
         } else if (!expect_ident()) {
           return false;
@@ -112,32 +112,39 @@ bool Parser::parse_item_kind() {
     }
     return parse_foreign_mod();
   }
-  if (kw_at(0, "unsafe")) {
-    if (kw_at(1, "extern")) return parse_foreign_mod();
-    if (kw_at(1, "impl")) return parse_impl();
-    if (kw_at(1, "trait") || kw_at(1, "auto")) return parse_trait();
-    if (kw_at(1, "mod")) {
+  if (peek_keyword("unsafe")) {
+    if (peek_keyword("extern", 1)) return parse_foreign_mod();
+    if (peek_keyword("impl", 1)) return parse_impl();
+    if (peek_keyword("trait", 1) || peek_keyword("auto", 1)) return parse_trait();
+    if (peek_keyword("mod", 1)) {
       bump();
       return parse_mod();
     }
-    if (kw_at(1, "static")) {
+    if (peek_keyword("static", 1)) {
       bump();
       return parse_const_or_static();
     }
   }
-  if (kw_at(0, "safe") && kw_at(1, "static")) {
+  if (peek_keyword("safe") && peek_keyword("static", 1)) {
     bump();
     return parse_const_or_static();
   }
-  if (kw_at(0, "impl")) return parse_impl();
-  if (kw_at(0, "trait") || (kw_at(0, "auto") && kw_at(1, "trait"))) return parse_trait();
-  if (kw_at(0, "const") || kw_at(0, "static")) return parse_const_or_static();
-  if (kw_at(0, "mod")) return parse_mod();
-  if (kw_at(0, "struct") || (kw_at(0, "union") && tok_at(1) && tok_at(1)->is_ident() && !op_at(1, "::")))
+  if (peek_keyword("const")) {
+    // `const trait`, `const unsafe trait`, `const impl`, `const unsafe impl`.
+    std::uint32_t n = peek_keyword("unsafe", 1) ? 2 : 1;
+    if (peek_keyword("impl", n)) return parse_impl();
+    if (peek_keyword("trait", n) || (peek_keyword("auto", n) && peek_keyword("trait", n + 1))) return parse_trait();
+  }
+  if (peek_keyword("impl")) return parse_impl();
+  if (peek_keyword("trait") || (peek_keyword("auto") && peek_keyword("trait", 1))) return parse_trait();
+  if (peek_keyword("const") || peek_keyword("static")) return parse_const_or_static();
+  if (peek_keyword("mod")) return parse_mod();
+  if (peek_keyword("struct") ||
+      (peek_keyword("union") && peek(1) && peek(1)->is_ident() && !peek_punct("::", 1)))
     return parse_struct_or_union();
-  if (kw_at(0, "enum")) return parse_enum(nullptr);
-  if (kw_at(0, "type")) return parse_type_alias();
-  if (kw_at(0, "macro") && tok_at(1) && tok_at(1)->is_ident()) {
+  if (peek_keyword("enum")) return parse_enum(nullptr);
+  if (peek_keyword("type")) return parse_type_alias();
+  if (peek_keyword("macro") && peek(1) && peek(1)->is_ident()) {
     // Declarative macros 2.0: `macro m($x:expr) { … }` or `macro m { … }`.
     bump();
     bump();
@@ -173,15 +180,12 @@ bool Parser::parse_item_macro() {
 bool Parser::parse_fn(FnItem* out) {
   std::uint32_t sig_begin = pos_;
   eat_keyword("const");
-  if (kw_at(0, "async")) {
+  if (peek_keyword("async")) {
     if (out) out->async_index = pos_;
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
-  if (eat_keyword("extern")) {
-    const Token* abi = peek();
-    if (abi && abi->is_literal()) bump();
-  }
+  if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   std::uint32_t fn_index = pos_;
   if (!expect_keyword("fn")) return false;
   if (out) out->fn_index = fn_index;
@@ -189,37 +193,50 @@ bool Parser::parse_fn(FnItem* out) {
   if (!parse_generic_params()) return false;
   if (!expect_group(Delim::Paren)) return false;
   if (!parse_fn_params()) return false;
-  if (op_at(0, "->")) {
+  if (peek_punct("->")) {
     bump();
     bump();
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
   if (out) out->sig = {sig_begin, pos_};
-  if (!out && op_at(0, ";")) {
+  if (!out && peek_punct(";")) {
     bump();
     return true;
   }
   // A function item handed to a macro needs its body.
-  if (out && !expect_group(Delim::Brace)) return false;
-  if (!peek_group(Delim::Brace)) {
+  if (out && !peek_block()) {
+    expect_group(Delim::Brace);
+    return false;
+  }
+  if (!peek_block()) {
     fail("expected `;` or `{`");
     return false;
   }
+  return parse_fn_body(out);
+}
+
+bool Parser::parse_fn_body(FnItem* out) {
+  if (peek_group(Delim::None)) {
+    // A `$b:block` body: the brace group inside is the body.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_fn_body(out);
+  }
   if (out) out->body = pos_;
-  Scope s = enter_group();
+  GroupScope group(*this);
   if (!parse_block_contents(out ? &out->inner_attrs : nullptr, out ? &out->stmts : nullptr,
                             out ? &out->last_stmt : nullptr))
     return false;
-  leave_group(s);
   return !failed();
 }
 
 bool Parser::parse_fn_params() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   while (!at_end()) {
     if (!parse_outer_attrs()) return false;
-    if (op_at(0, "...")) {
+    if (peek_punct("...")) {
       bump();
       bump();
       bump();
@@ -227,7 +244,7 @@ bool Parser::parse_fn_params() {
       if (failed()) return false;
       if (!parse_pat_single()) return false;
       if (!expect_punct(":")) return false;
-      if (op_at(0, "...")) {
+      if (peek_punct("...")) {
         bump();
         bump();
         bump();
@@ -237,7 +254,6 @@ bool Parser::parse_fn_params() {
     }
     if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
   return !failed();
 }
 
@@ -245,19 +261,18 @@ bool Parser::parse_fn_params() {
 // (without an error) when the parameter is not a self parameter.
 bool Parser::parse_self_param() {
   std::uint32_t n = 0;
-  if (op_at(0, "&")) {
+  if (peek_punct("&")) {
     n = 1;
-    const Token* q = tok_at(1);
-    if (q && q->is_punct('\'')) n = 3;
-    if (kw_at(n, "mut")) ++n;
-    if (!kw_at(n, "self") || op_at(n + 1, "::")) return false;
+    if (peek_lifetime(1)) n = peek(1)->is_group() ? 2 : 3;  // `&'a`, or `&$l`
+    if (peek_keyword("mut", n)) ++n;
+    if (!peek_keyword("self", n) || peek_punct("::", n + 1)) return false;
     for (std::uint32_t i = 0; i <= n; ++i) bump();
     return true;
   }
-  if (kw_at(0, "mut")) n = 1;
-  if (!kw_at(n, "self") || op_at(n + 1, "::")) return false;
+  if (peek_keyword("mut")) n = 1;
+  if (!peek_keyword("self", n) || peek_punct("::", n + 1)) return false;
   for (std::uint32_t i = 0; i <= n; ++i) bump();
-  if (op_at(0, ":") && !op_at(0, "::")) {
+  if (peek_op(":")) {
     bump();
     return parse_type();
   }
@@ -270,6 +285,7 @@ FnItem* Parser::parse_fn_item() {
   if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
   if (!parse_visibility(&f->vis)) return nullptr;
   if (!parse_fn(f)) return nullptr;
+  f->paren_fragments = paren_fragments();
   return f;
 }
 
@@ -291,9 +307,8 @@ bool Parser::parse_item_list() {
 }
 
 bool Parser::parse_braced_item_list() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   if (!parse_item_list()) return false;
-  leave_group(s);
   return !failed();
 }
 

@@ -6,25 +6,23 @@ namespace zv::syntax {
 
 // `{ a: T, pub b: U }`
 bool Parser::parse_named_fields() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     if (!expect_ident() || !expect_punct(":") || !parse_type()) return false;
     if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
   return !failed();
 }
 
 // `(T, pub U)`
 bool Parser::parse_tuple_fields() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     if (!parse_type()) return false;
     if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
   return !failed();
 }
 
@@ -49,21 +47,22 @@ bool Parser::parse_enum(EnumItem* out) {
   if (!parse_where_clause()) return false;
   std::uint32_t body = pos_;
   if (!expect_group(Delim::Brace)) return false;
-  Scope s = enter_group();
-  while (!at_end()) {
-    if (!parse_outer_attrs() || !parse_visibility() || !expect_ident()) return false;
-    if (peek_group(Delim::Brace)) {
-      if (!parse_named_fields()) return false;
-    } else if (peek_group(Delim::Paren)) {
-      if (!parse_tuple_fields()) return false;
+  {
+    GroupScope group(*this);
+    while (!at_end()) {
+      if (!parse_outer_attrs() || !parse_visibility() || !expect_ident()) return false;
+      if (peek_group(Delim::Brace)) {
+        if (!parse_named_fields()) return false;
+      } else if (peek_group(Delim::Paren)) {
+        if (!parse_tuple_fields()) return false;
+      }
+      if (peek_op("=")) {
+        bump();
+        if (!parse_expr_r({})) return false;
+      }
+      if (!at_end() && !expect_punct(",")) return false;
     }
-    if (op_at(0, "=") && !op_at(0, "==") && !op_at(0, "=>")) {
-      bump();
-      if (!parse_expr_r(kNoRestriction)) return false;
-    }
-    if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
   if (failed()) return false;
   if (out) {
     out->enum_index = enum_index;
@@ -78,17 +77,18 @@ bool Parser::parse_enum(EnumItem* out) {
 // `trait A<T>: B where … { … }`, also `unsafe`, `auto` and aliases; the
 // body holds items like a module.
 bool Parser::parse_trait() {
+  eat_keyword("const");
   eat_keyword("unsafe");
   eat_keyword("auto");
   bump();  // `trait`
   if (!expect_ident() || !parse_generic_params()) return false;
-  if (op_at(0, "=") && !op_at(0, "==")) {
+  if (peek_op("=")) {
     // A trait alias: `trait A = B + C where …;`
     bump();
     if (!parse_bounds() || !parse_where_clause()) return false;
     return expect_punct(";");
   }
-  if (op_at(0, ":") && !op_at(0, "::")) {
+  if (peek_op(":")) {
     bump();
     if (!parse_bounds()) return false;
   }
@@ -98,21 +98,24 @@ bool Parser::parse_trait() {
 }
 
 bool Parser::parse_impl() {
+  eat_keyword("const");
   eat_keyword("unsafe");
   bump();  // `impl`
   // `impl<T>` declares parameters; `impl <T as A>::B {}` would not.
-  if (op_at(0, "<")) {
-    const Token* a = tok_at(1);
+  if (peek_punct("<")) {
+    const Token* a = peek(1);
     bool params = a && (a->is_punct('>') || a->is_punct('\'') || a->is_punct('#') || a->is_ident("const"));
     if (a && a->is_ident() && !params) {
-      const Token* b = tok_at(2);
+      const Token* b = peek(2);
       params = b && (b->is_punct('>') || b->is_punct(',') || b->is_punct('=') ||
-                     (b->is_punct(':') && !op_at(2, "::")));
+                     peek_op(":", 2));
     }
     if (params && !parse_generic_params()) return false;
   }
-  if (kw_at(0, "const") && !op_at(1, "::")) bump();  // `impl const Trait for T`
-  if (op_at(0, "!")) bump();                        // negative impls
+  if (peek_keyword("const") && !peek_punct("::", 1)) bump();  // `impl const Trait for T`
+  // `impl !Trait for T` is a negative impl; `impl ! {}` an inherent impl
+  // on the never type, as no type follows the `!`.
+  if (peek_punct("!") && peek(1) && !peek(1)->is_group(Delim::Brace) && !peek_keyword("where", 1)) bump();
   if (!parse_type()) return false;
   if (eat_keyword("for") && !parse_type()) return false;
   if (!parse_where_clause()) return false;
@@ -123,7 +126,7 @@ bool Parser::parse_impl() {
 bool Parser::parse_mod() {
   bump();  // `mod`
   if (!expect_ident()) return false;
-  if (op_at(0, ";")) {
+  if (peek_punct(";")) {
     bump();
     return true;
   }
@@ -137,9 +140,10 @@ bool Parser::parse_mod() {
 // `a::b`, `a::*`, `a::{b, c::*, self as d}`, `::a`, `a as _`.
 bool Parser::parse_use_tree() {
   if (failed()) return false;
-  if (!enter_depth()) return false;
+  DepthGuard depth(*this);
+  if (!depth) return false;
   bool ok = true;
-  if (op_at(0, "::")) {
+  if (peek_punct("::")) {
     bump();
     bump();
   }
@@ -150,26 +154,25 @@ bool Parser::parse_use_tree() {
       break;
     }
     if (t && t->is_group(Delim::Brace)) {
-      Scope s = enter_group();
+      GroupScope group(*this);
       while (ok && !at_end()) {
         ok = parse_use_tree() && (at_end() || expect_punct(","));
       }
-      if (ok) leave_group(s);
       break;
     }
-    if (t && (t->is_ident("self") || t->is_ident("super") || t->is_ident("crate") || t->is_ident("Self"))) {
+    if (t && is_path_keyword(*t)) {
       bump();
     } else if (!expect_ident()) {
       ok = false;
       break;
     }
-    if (op_at(0, "::")) {
+    if (peek_punct("::")) {
       bump();
       bump();
       continue;
     }
     if (eat_keyword("as")) {
-      if (kw_at(0, "_")) {
+      if (peek_keyword("_")) {
         bump();
       } else {
         ok = expect_ident();
@@ -177,7 +180,6 @@ bool Parser::parse_use_tree() {
     }
     break;
   }
-  leave_depth();
   return ok && !failed();
 }
 
@@ -189,15 +191,15 @@ bool Parser::parse_const_or_static() {
   } else {
     bump();  // `const`
   }
-  if (kw_at(0, "_")) {
+  if (peek_keyword("_")) {
     bump();
   } else if (!expect_ident()) {
     return false;
   }
   if (!expect_punct(":") || !parse_type()) return false;
-  if (op_at(0, "=") && !op_at(0, "==")) {
+  if (peek_op("=")) {
     bump();
-    if (!parse_expr_r(kNoRestriction)) return false;
+    if (!parse_expr_r({})) return false;
   }
   return expect_punct(";");
 }
@@ -206,12 +208,12 @@ bool Parser::parse_const_or_static() {
 bool Parser::parse_type_alias() {
   bump();  // `type`
   if (!expect_ident() || !parse_generic_params()) return false;
-  if (op_at(0, ":") && !op_at(0, "::")) {
+  if (peek_op(":")) {
     bump();
     if (!parse_bounds()) return false;
   }
   if (!parse_where_clause()) return false;
-  if (op_at(0, "=") && !op_at(0, "==")) {
+  if (peek_op("=")) {
     bump();
     if (!parse_type()) return false;
   }
@@ -223,8 +225,7 @@ bool Parser::parse_type_alias() {
 bool Parser::parse_foreign_mod() {
   eat_keyword("unsafe");
   bump();  // `extern`
-  const Token* abi = peek();
-  if (abi && abi->is_literal()) bump();
+  if (peek_literal()) bump();  // the ABI
   if (!expect_group(Delim::Brace)) return false;
   return parse_braced_item_list();
 }

@@ -13,6 +13,8 @@
 #include "core/error.h"
 #include "core/token.h"
 #include "syntax/ast.h"
+#include "syntax/restrictions.h"
+#include "syntax/stack_limit.h"
 
 namespace zv {
 class Arena;
@@ -20,12 +22,23 @@ class Arena;
 
 namespace zv::syntax {
 
-// Expression restrictions, as rustc's parser has them.
-enum Restriction : std::uint8_t {
-  kNoRestriction = 0,
-  kNoStructLiteral = 1,   // `if`/`while`/`match` scrutinees, `for` iterators
-  kStmtExpr = 2,          // statement position: a block-like expression ends it
-};
+// `self`, `Self`, `super` or `crate`: keywords that may begin a path.
+bool is_path_keyword(const Token& t);
+
+// Unstable syntax the parser reads, since feature gates are checked after
+// macro expansion (form: where it is parsed):
+//   `try { }`, `yield x`, `become f(x)`      expr.cpp, expr_primary
+//   `gen { }`, `gen move { }`, `async gen { }` expr.cpp, expr_primary; when
+//     `gen` is the form and not a name: expr_control.cpp, peek_gen_form
+//   `gen ||`, `async gen |x|`, `static ||`, `static move ||`, `const ||`
+//                                            expr_control.cpp, expr_closure
+//   `x.match { … }`                          expr.cpp, expr_postfix
+//   guard patterns `(x if c)`, `box p`       pat.cpp, pat_list / pat_single_kind
+//   `~const`, `const`, `[const]` bounds      generics.cpp, parse_bound
+//   `const trait`, `const impl`, `impl const` item.cpp, parse_item_kind
+//   `impl !Trait for T`, `impl ! { }`, `auto trait`, trait aliases
+//                                            item_decl.cpp, parse_impl / parse_trait
+//   `default` items, `macro` items           item.cpp, parse_item_kind
 
 class Parser {
  public:
@@ -39,17 +52,24 @@ class Parser {
 
   // No token left in the current scope.
   bool at_end() const;
-  // The next tree, or nullptr at the end of the scope.
-  const Token* peek() const;
+  // The n-th tree ahead (0 is the next), or nullptr past the scope.
+  const Token* peek(std::uint32_t n = 0) const {
+    std::uint32_t i = tree_at(n);
+    return i == kNone ? nullptr : &toks_[i];
+  }
 
-  // Punctuation by its characters, `=>` needing `=` joint to `>`.
-  bool peek_punct(std::string_view op) const;
+  // Punctuation by its characters from tree n on, `=>` needing `=` joint
+  // to `>`; `:` also matches the start of `::`.
+  bool peek_punct(std::string_view op, std::uint32_t n = 0) const;
+  // The operator `op` as one glued token at tree n: `:` does not match
+  // `::`, nor `=` the start of `==` or `=>`.
+  bool peek_op(std::string_view op, std::uint32_t n = 0) const;
   bool eat_punct(std::string_view op);
   // On failure records "expected `op`" by the punctuation rule.
   bool expect_punct(std::string_view op);
 
   // An identifier with exactly this text (a raw identifier never matches).
-  bool peek_keyword(std::string_view kw) const;
+  bool peek_keyword(std::string_view kw, std::uint32_t n = 0) const;
   bool eat_keyword(std::string_view kw);
   // On failure records "expected `kw`"; on success stores its span.
   bool expect_keyword(std::string_view kw, SpanId* span = nullptr);
@@ -75,8 +95,9 @@ class Parser {
   // "unexpected end of input, " prefix).
   void fail(std::string_view message);
   void fail_at(SpanId span, std::string message);
-  // The recorded failure; the parser must have failed.
-  Error take_error();
+  // The recorded failure; the parser must have failed. It stays recorded,
+  // so every read sees the whole error.
+  const Error& error() const;
 
   // After a successful grammar: the unfinished-group and leftover checks of
   // the top-level parse. nullopt when the whole input was read.
@@ -94,7 +115,7 @@ template <class Grammar>
 std::optional<Error> parse_top_level(TokenSpan toks, Arena& arena, Grammar&& grammar) {
   Parser p(toks, arena);
   if (!grammar(p)) {
-    if (p.failed()) return p.take_error();
+    if (p.failed()) return p.error();
     return Error::at(kCallSite, "unexpected end of input");
   }
   return p.finish();

@@ -10,7 +10,7 @@ Pat* Parser::parse_pat_top() {
   if (failed()) return nullptr;
   std::uint32_t begin = pos_;
   // One `|`, not the `||` of an empty closure nor `|=`.
-  auto peek_vert = [&] { return peek_punct("|") && !op_at(0, "||") && !op_at(0, "|="); };
+  auto peek_vert = [&] { return peek_op("|"); };
   if (peek_vert()) bump();
   if (!parse_pat_single()) return nullptr;
   while (peek_vert()) {
@@ -26,14 +26,11 @@ bool Parser::can_begin_range_end() const {
   const Token* t = peek();
   if (!t) return false;
   if (t->is_literal() || t->is_group(Delim::None)) return true;
-  if (t->is_punct('-')) {
-    const Token* n = tok_at(1);
-    return n && n->is_literal();
-  }
+  if (t->is_punct('-')) return peek_literal(1);
   if (t->is_ident())
     return !is_reserved_word(t->text) || is_path_keyword(*t) || t->is_ident("const") ||
            t->is_ident("true") || t->is_ident("false");
-  return op_at(0, "::") || t->is_punct('<');
+  return peek_punct("::") || t->is_punct('<');
 }
 
 bool Parser::pat_range_end() {
@@ -41,7 +38,7 @@ bool Parser::pat_range_end() {
   if (t && t->is_punct('-')) {
     bump();
     t = peek();
-    if (!t || !t->is_literal()) {
+    if (!peek_literal()) {
       fail("expected a literal");
       return false;
     }
@@ -55,9 +52,8 @@ bool Parser::pat_range_end() {
     return true;
   }
   if (t->is_group(Delim::None)) {
-    Scope s = enter_group();
+    GroupScope group(*this);
     bool ok = parse_pat_top() != nullptr;
-    leave_group(s);
     return ok;
   }
   if (t->is_ident("const")) {
@@ -69,26 +65,30 @@ bool Parser::pat_range_end() {
   return false;
 }
 
-bool Parser::pat_list(Delim d) {
-  Scope s = enter_group();
+bool Parser::pat_list() {
+  GroupScope group(*this);
   bool ok = true;
   while (ok && !at_end()) {
     ok = parse_pat_top() != nullptr;
+    // A guard pattern: `(x if x > 0)`.
+    if (ok && eat_keyword("if")) {
+      ExprFacts guard{pos_};
+      ok = expr_assoc(kAllowLet, 0, guard);
+    }
     if (ok && !at_end()) ok = expect_punct(",");
   }
-  leave_group(s);
   return ok;
 }
 
 bool Parser::pat_struct_body() {
-  Scope s = enter_group();
+  GroupScope group(*this);
   bool ok = true;
   while (ok && !at_end()) {
     if (!parse_outer_attrs()) {
       ok = false;
       break;
     }
-    if (op_at(0, "..") && !op_at(0, "..=")) {
+    if ((peek_op("..") || peek_op("..."))) {
       bump();
       bump();
       break;  // the rest must close the fields
@@ -96,7 +96,7 @@ bool Parser::pat_struct_body() {
     const Token* t = peek();
     bool named = t && ((t->is_literal() && !t->text.empty() && t->text[0] >= '0' &&
                         t->text[0] <= '9') ||
-                       (t->is_ident() && op_at(1, ":") && !op_at(1, "::")));
+                       (t->is_ident() && peek_op(":", 1)));
     if (named) {
       bump();
       ok = expect_punct(":") && parse_pat_top() != nullptr;
@@ -109,122 +109,125 @@ bool Parser::pat_struct_body() {
     }
     if (ok && !at_end()) ok = expect_punct(",");
   }
-  leave_group(s);
   return ok;
 }
 
 Pat* Parser::parse_pat_single() {
   if (failed()) return nullptr;
-  if (!enter_depth()) return nullptr;
+  DepthGuard depth(*this);
+  if (!depth) return nullptr;
   std::uint32_t begin = pos_;
-  bool ok = [&] {
-    const Token* t = peek();
-    if (!t) {
-      fail("expected a pattern");
-      return false;
-    }
-    bool range_ok = false;  // whether the pattern read may start a range
-    if (t->is_group(Delim::None)) {
-      Scope s = enter_group();
-      bool inner = parse_pat_top() != nullptr;
-      leave_group(s);
-      if (!inner) return false;
-      range_ok = true;
-    } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
-      return pat_list(t->delim);
-    } else if (t->is_literal()) {
-      bump();
-      range_ok = true;
-    } else if (t->is_punct('-')) {
-      bump();
-      const Token* n = peek();
-      if (!n || !n->is_literal()) {
-        fail("expected a literal");
-        return false;
-      }
-      bump();
-      range_ok = true;
-    } else if (t->is_punct('&')) {
-      bump();  // `&&p` is two reference patterns: the next `&` is the operand's
-      eat_keyword("mut");
-      return parse_pat_single() != nullptr;
-    } else if (op_at(0, "..=") || op_at(0, "...")) {
-      bump();
-      bump();
-      bump();
-      return pat_range_end();
-    } else if (op_at(0, "..")) {
-      bump();
-      bump();
-      // `..` alone is the rest pattern; `..X` an exclusive range to X.
-      if (can_begin_range_end()) return pat_range_end();
-      return true;
-    } else if (t->is_ident("box")) {
-      // Unstable, but rustc still reads it; the feature gate is its own.
-      bump();
-      return parse_pat_single() != nullptr;
-    } else if (t->is_ident("_")) {
-      bump();
-      return true;
-    } else if (t->is_ident("ref") || t->is_ident("mut")) {
-      bool is_ref = t->is_ident("ref");
-      bump();
-      if (is_ref) eat_keyword("mut");
-      if (!expect_ident()) return false;
-      if (peek_punct("@")) {
-        bump();
-        return parse_pat_single() != nullptr;
-      }
-      return true;
-    } else if (t->is_ident("true") || t->is_ident("false")) {
-      bump();
-      range_ok = true;
-    } else if (t->is_ident("const") && tok_at(1) && tok_at(1)->is_group(Delim::Brace)) {
-      bump();
-      if (!parse_block()) return false;
-      range_ok = true;
-    } else if ((t->is_ident() && (!is_reserved_word(t->text) || is_path_keyword(*t))) ||
-               op_at(0, "::") || t->is_punct('<')) {
-      if (t->is_ident() && !is_reserved_word(t->text) && tok_at(1) &&
-          tok_at(1)->is_punct('@')) {
-        bump();
-        bump();
-        return parse_pat_single() != nullptr;
-      }
-      if (!parse_path(PathStyle::Expr)) return false;
-      const Token* n = peek();
-      if (n && n->is_punct('!') && tok_at(1) && tok_at(1)->is_group() &&
-          tok_at(1)->delim != Delim::None) {
-        bump();
-        bump();
-        return true;
-      }
-      if (n && n->is_group(Delim::Paren)) return pat_list(Delim::Paren);
-      if (n && n->is_group(Delim::Brace)) return pat_struct_body();
-      range_ok = true;
-    } else {
-      fail("expected a pattern");
-      return false;
-    }
-    if (!range_ok) return true;
-    if (op_at(0, "..=") || op_at(0, "...")) {
-      bump();
-      bump();
-      bump();
-      return pat_range_end();
-    }
-    if (op_at(0, "..")) {
-      bump();
-      bump();
-      if (can_begin_range_end()) return pat_range_end();
-    }
-    return true;
-  }();
-  leave_depth();
-  if (!ok) return nullptr;
+  if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
   return p;
+}
+
+bool Parser::pat_single_kind() {
+  const Token* t = peek();
+  if (!t) {
+    fail("expected a pattern");
+    return false;
+  }
+  bool range_ok = false;  // whether the pattern read may start a range
+  if (t->is_group(Delim::None)) {
+    const bool path = holds_plain_path(pos_);
+    {
+      GroupScope group(*this);
+      if (!parse_pat_top()) return false;
+    }
+    // A `$p:path` fragment may name a tuple struct or a struct.
+    if (path && peek_group(Delim::Paren)) return pat_list();
+    if (path && peek_group(Delim::Brace)) return pat_struct_body();
+    range_ok = true;
+  } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
+    return pat_list();
+  } else if (t->is_literal()) {
+    bump();
+    range_ok = true;
+  } else if (t->is_punct('-')) {
+    bump();
+    if (!peek_literal()) {
+      fail("expected a literal");
+      return false;
+    }
+    bump();
+    range_ok = true;
+  } else if (t->is_punct('&')) {
+    bump();  // `&&p` is two reference patterns: the next `&` is the operand's
+    eat_keyword("mut");
+    return parse_pat_single() != nullptr;
+  } else if (peek_punct("..=") || peek_punct("...")) {
+    bump();
+    bump();
+    bump();
+    return pat_range_end();
+  } else if (peek_punct("..")) {
+    bump();
+    bump();
+    // `..` alone is the rest pattern; `..X` an exclusive range to X.
+    if (can_begin_range_end()) return pat_range_end();
+    return true;
+  } else if (t->is_ident("box")) {
+    // Unstable, but rustc still reads it; the feature gate is its own.
+    bump();
+    return parse_pat_single() != nullptr;
+  } else if (t->is_ident("_")) {
+    bump();
+    return true;
+  } else if (t->is_ident("ref") || t->is_ident("mut")) {
+    bool is_ref = t->is_ident("ref");
+    bump();
+    if (is_ref) eat_keyword("mut");
+    if (!expect_ident()) return false;
+    if (peek_punct("@")) {
+      bump();
+      return parse_pat_single() != nullptr;
+    }
+    return true;
+  } else if (t->is_ident("true") || t->is_ident("false")) {
+    bump();
+    range_ok = true;
+  } else if (t->is_ident("const") && peek_block(1)) {
+    bump();
+    if (!parse_block()) return false;
+    range_ok = true;
+  } else if ((t->is_ident() && (!is_reserved_word(t->text) || is_path_keyword(*t))) ||
+             peek_punct("::") || t->is_punct('<')) {
+    if (t->is_ident() && !is_reserved_word(t->text) && peek(1) &&
+        peek(1)->is_punct('@')) {
+      bump();
+      bump();
+      return parse_pat_single() != nullptr;
+    }
+    if (!parse_path(PathStyle::Expr)) return false;
+    const Token* n = peek();
+    if (n && n->is_punct('!') && peek(1) && peek(1)->is_group() &&
+        peek(1)->delim != Delim::None) {
+      bump();
+      bump();
+      return true;
+    }
+    if (n && n->is_group(Delim::Paren)) return pat_list();
+    if (n && n->is_group(Delim::Brace)) return pat_struct_body();
+    range_ok = true;
+  } else {
+    fail("expected a pattern");
+    return false;
+  }
+  if (!range_ok) return true;
+  if (peek_punct("..=") || peek_punct("...")) {
+    bump();
+    bump();
+    bump();
+    return pat_range_end();
+  }
+  if (peek_punct("..")) {
+    bump();
+    bump();
+    if (can_begin_range_end()) return pat_range_end();
+  }
+  return true;
 }
 
 }  // namespace zv::syntax

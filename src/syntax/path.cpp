@@ -1,41 +1,13 @@
 // Paths: `a::b`, `::a`, `Vec::<u8>::new`, `Vec<u8>`, `Fn(A) -> B`,
-// `<T>::x`, `<T as Trait>::x`; and the lookahead helpers that the type,
-// generics and item rules share.
+// `<T>::x`, `<T as Trait>::x`; and the `>` helpers that the type and
+// generics rules share.
 #include "core/arena.h"
 #include "syntax/parser.h"
 
 namespace zv::syntax {
 
-std::uint32_t Parser::tree_at(std::uint32_t n) const {
-  std::uint32_t i = pos_;
-  while (i < end_) {
-    if (n == 0) return i;
-    i = toks_[i].next(i);
-    --n;
-  }
-  return kNone;
-}
-
-const Token* Parser::tok_at(std::uint32_t n) const {
-  std::uint32_t i = tree_at(n);
-  return i == kNone ? nullptr : &toks_[i];
-}
-
-bool Parser::kw_at(std::uint32_t n, std::string_view kw) const {
-  const Token* t = tok_at(n);
-  return t && t->is_ident(kw);
-}
-
-bool Parser::op_at(std::uint32_t n, std::string_view op) const {
-  std::uint32_t i = tree_at(n);
-  for (std::size_t k = 0; k < op.size(); ++k) {
-    if (i == kNone || i >= end_) return false;
-    const Token& t = toks_[i];
-    if (!t.is_punct(op[k])) return false;
-    if (k + 1 < op.size() && t.spacing != Spacing::Joint) return false;
-    ++i;  // punctuation is never a group
-  }
-  return true;
+bool Parser::peek_generic_open(std::uint32_t n) const {
+  return peek_punct("<", n) && !peek_op("<=", n);
 }
 
 bool Parser::eat_gt() {
@@ -51,15 +23,11 @@ bool Parser::expect_gt() {
   return false;
 }
 
-void Parser::skip_to_end() {
-  while (!at_end()) bump();
-}
-
 bool Parser::peek_path_start() const {
   const Token* t = peek();
   if (!t) return false;
-  if (t->is_punct('<')) return !op_at(0, "<=");
-  if (op_at(0, "::")) return true;
+  if (t->is_punct('<')) return peek_generic_open();
+  if (peek_punct("::")) return true;
   if (!t->is_ident()) return false;
   return is_path_keyword(*t) || peek_ident();
 }
@@ -77,10 +45,10 @@ bool Parser::parse_path_segment(PathStyle style) {
   if (style == PathStyle::Type) {
     t = peek();
     // `Foo<-1>` opens arguments too; `<=` never does.
-    if (t && t->is_punct('<') && !op_at(0, "<=")) return parse_generic_args();
+    if (peek_generic_open()) return parse_generic_args();
     if (peek_group(Delim::Paren)) return parse_paren_args();
   }
-  if (op_at(0, "::") && op_at(2, "<") && !op_at(2, "<=")) {
+  if (peek_punct("::") && peek_generic_open(2)) {
     bump();
     bump();
     return parse_generic_args();
@@ -90,13 +58,14 @@ bool Parser::parse_path_segment(PathStyle style) {
 
 // `(A, B) -> C` after `Fn`, `FnMut`, `FnOnce` and the like.
 bool Parser::parse_paren_args() {
-  Scope s = enter_group();
-  while (!at_end()) {
-    if (!parse_type()) return false;
-    if (!at_end() && !expect_punct(",")) return false;
+  {
+    GroupScope group(*this);
+    while (!at_end()) {
+      if (!parse_type()) return false;
+      if (!at_end() && !expect_punct(",")) return false;
+    }
   }
-  leave_group(s);
-  if (op_at(0, "->")) {
+  if (peek_punct("->")) {
     bump();
     bump();
     return parse_type_no_bounds();
@@ -108,8 +77,8 @@ bool Parser::parse_paren_args() {
 // segment before).
 bool Parser::parse_path_tail(PathStyle style, std::uint32_t* segments, bool* args) {
   for (;;) {
-    if (!op_at(0, "::")) break;
-    const Token* n = tok_at(2);
+    if (!peek_punct("::")) break;
+    const Token* n = peek(2);
     if (!n || !n->is_ident()) break;
     bump();
     bump();
@@ -125,6 +94,13 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
   if (single_ident) *single_ident = false;
   if (failed()) return false;
   const Token* t = peek();
+  if (t && t->is_group(Delim::None)) {
+    // A `$p:path` fragment: the whole path.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_path(style, single_ident) && expect_end();
+  }
   bool plain = true;
   if (t && t->is_punct('<')) {
     // Qualified: `<T>::x` or `<T as Trait>::x`.
@@ -134,7 +110,7 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
     if (eat_keyword("as") && !parse_path(PathStyle::Type)) return false;
     if (!expect_gt()) return false;
     if (!expect_punct("::")) return false;
-  } else if (op_at(0, "::")) {
+  } else if (peek_punct("::")) {
     plain = false;
     bump();
     bump();

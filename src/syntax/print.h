@@ -5,10 +5,22 @@
 #include "core/token.h"
 #include "syntax/ast.h"
 
+namespace zv {
+class Builder;
+}
+
 namespace zv::syntax {
 
 // Appends the trees of `r` (a range of whole trees of `toks`) to out.
 void print(TokenSpan toks, Range r, TokenVec& out);
+
+// Appends the trees of `r` through a builder; each invisible group of
+// `paren` met among them is written as a parenthesized group with the
+// group's span, so that it keeps its grouping among tokens the macro built.
+void print(TokenSpan toks, Range r, ParenFragments paren, Builder& b);
+
+// An expression as written, keeping the grouping of its fragments.
+void print_expr(TokenSpan toks, const Expr& e, Builder& b);
 
 // Appends an enum item as written, except that an empty `<>` is left out.
 void print_enum_item(TokenSpan toks, const EnumItem& item, TokenVec& out);

@@ -7,10 +7,16 @@ namespace zv::syntax {
 
 bool Parser::parse_block() {
   if (failed()) return false;
+  if (peek_group(Delim::None) && peek_block()) {
+    // A `$b:block` fragment: the block it holds.
+    DepthGuard depth(*this);
+    if (!depth) return false;
+    GroupScope fragment(*this);
+    return parse_block();
+  }
   if (!expect_group(Delim::Brace)) return false;
-  Scope s = enter_group();
+  GroupScope group(*this);
   bool ok = parse_block_contents(nullptr, nullptr, nullptr);
-  leave_group(s);
   return ok;
 }
 
@@ -39,74 +45,87 @@ bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_
 bool Parser::peek_macro_stmt() const {
   // `path ! (…)` with a plain path: `macro_rules! name { … }` is an item.
   std::uint32_t n = 0;
-  if (op_at(0, "::")) n = 2;
+  if (peek_punct("::")) n = 2;
   for (;;) {
-    const Token* t = tok_at(n);
+    const Token* t = peek(n);
     if (!t || !t->is_ident()) return false;
-    if (is_reserved_word(t->text) && !t->is_ident("self") && !t->is_ident("Self") &&
-        !t->is_ident("super") && !t->is_ident("crate"))
-      return false;
+    if (is_reserved_word(t->text) && !is_path_keyword(*t)) return false;
     ++n;
-    if (!op_at(n, "::")) break;
+    if (!peek_punct("::", n)) break;
     n += 2;
   }
-  const Token* bang = tok_at(n);
-  const Token* g = tok_at(n + 1);
+  const Token* bang = peek(n);
+  const Token* g = peek(n + 1);
   return bang && bang->is_punct('!') && g && g->is_group() && g->delim != Delim::None;
 }
 
 bool Parser::parse_stmt(Range* last_stmt, bool* more) {
+  DepthGuard depth(*this);
+  if (!depth) return false;
   std::uint32_t begin = pos_;
-  if (!enter_depth()) return false;
-  bool ok = [&] {
-    // A `macro_rules!` fragment holding whole statements.
-    if (peek_group(Delim::None)) {
-      Mark m = mark();
-      Scope s = enter_group();
-      bool stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
-      if (stmt_like) {
-        bool inner_ok = true;
-        while (inner_ok && !at_end()) {
-          if (peek_punct(";")) {
-            bump();
-            continue;
-          }
-          Range ignored;
-          bool inner_more = true;
-          inner_ok = parse_stmt(&ignored, &inner_more);
-          if (!inner_more) break;
-        }
-        leave_group(s);
-        if (inner_ok) eat_punct(";");
-        return inner_ok;
-      }
-      reset(m);
+  if (!parse_stmt_kind(more)) return false;
+  *last_stmt = {begin, pos_};
+  return true;
+}
+
+bool Parser::parse_stmt_kind(bool* more) {
+  // A `macro_rules!` fragment holding whole statements.
+  if (peek_group(Delim::None) && !is_vis_fragment(pos_)) {
+    Mark m = mark();
+    bool stmt_like = false;
+    bool ok = true;
+    {
+      GroupScope group(*this);
+      // What follows the statement's attributes tells.
+      Mark inner = mark();
+      if (!parse_outer_attrs()) return false;
+      stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      reset(inner);
+      if (stmt_like) ok = parse_fragment_stmts();
     }
-    if (!parse_outer_attrs()) return false;
-    if (peek_keyword("let")) return parse_local();
-    if (!peek_macro_stmt() && peek_item_start()) return parse_item_after_attrs();
-    ExprFacts f{pos_};
-    if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
-    if (at_end() || eat_punct(";")) return true;
-    if (!f.block_like) *more = false;
-    return true;
-  }();
-  leave_depth();
-  if (ok) *last_stmt = {begin, pos_};
-  return ok;
+    if (stmt_like) {
+      if (ok) eat_punct(";");
+      return ok;
+    }
+    reset(m);
+  }
+  if (!parse_outer_attrs()) return false;
+  if (peek_keyword("let")) return parse_local();
+  // A `$v:vis` fragment can only begin an item.
+  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || (!peek_macro_stmt() && peek_item_start()))
+    return parse_item_after_attrs();
+  ExprFacts f{pos_};
+  if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
+  if (at_end() || eat_punct(";")) return true;
+  if (!f.block_like) *more = false;
+  return true;
+}
+
+bool Parser::parse_fragment_stmts() {
+  while (!at_end()) {
+    if (peek_punct(";")) {
+      bump();
+      continue;
+    }
+    Range ignored;
+    bool more = true;
+    if (!parse_stmt(&ignored, &more)) return false;
+    if (!more) break;
+  }
+  return true;
 }
 
 bool Parser::parse_local() {
   bump();  // `let`
   if (!parse_pat_top()) return false;
-  if (peek_punct(":") && !op_at(0, "::")) {
+  if (peek_op(":")) {
     bump();
     if (!parse_type()) return false;
   }
-  if (peek_punct("=") && !op_at(0, "==") && !op_at(0, "=>")) {
+  if (peek_op("=")) {
     bump();
     std::uint32_t init = pos_;
-    if (!parse_expr_r(kNoRestriction)) return false;
+    if (!parse_expr_r({})) return false;
     if (peek_keyword("else")) {
       // As in rustc: `let x = if a { b } else { c } else { … }` would read
       // ambiguously, so the initializer may not end with `}`.
@@ -120,7 +139,8 @@ bool Parser::parse_local() {
       if (!parse_block()) return false;
     }
   }
-  return expect_punct(";");
+  // A `$s:stmt` fragment ends the statement without a `;`.
+  return at_fragment_end() || expect_punct(";");
 }
 
 }  // namespace zv::syntax

@@ -27,10 +27,8 @@ bool Parser::parse_type_no_bounds() { return parse_type_r(false); }
 
 bool Parser::parse_type_r(bool allow_plus) {
   if (failed()) return false;
-  if (!enter_depth()) return false;
-  bool ok = parse_type_inner(allow_plus);
-  leave_depth();
-  return ok;
+  DepthGuard depth(*this);
+  return depth && parse_type_inner(allow_plus);
 }
 
 bool Parser::parse_type_inner(bool allow_plus) {
@@ -45,34 +43,35 @@ bool Parser::parse_type_inner(bool allow_plus) {
         bump();
         break;
       case Delim::Paren: {
-        Scope s = enter_group();
-        bool tuple = at_end();
-        while (!at_end()) {
-          if (!parse_type()) return false;
-          if (at_end()) break;
-          if (!expect_punct(",")) return false;
-          tuple = true;
+        bool tuple = false;
+        {
+          GroupScope group(*this);
+          tuple = at_end();
+          while (!at_end()) {
+            if (!parse_type()) return false;
+            if (at_end()) break;
+            if (!expect_punct(",")) return false;
+            tuple = true;
+          }
         }
-        leave_group(s);
         // `(Trait) + Send` is a parenthesized bound followed by more bounds.
-        if (!tuple && allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+        if (!tuple && allow_plus && peek_op("+")) {
           bump();
           return parse_bounds();
         }
         return true;
       }
       case Delim::Bracket: {
-        Scope s = enter_group();
+        GroupScope group(*this);
         if (!parse_type()) return false;
-        if (eat_punct(";") && !parse_expr_r(kNoRestriction)) return false;
-        leave_group(s);
+        if (eat_punct(";") && !parse_expr_r({})) return false;
         return true;
       }
       case Delim::Brace:
         fail("expected type");
         return false;
     }
-    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+    if (allow_plus && peek_op("+")) {
       bump();
       return parse_bounds();
     }
@@ -100,18 +99,18 @@ bool Parser::parse_type_inner(bool allow_plus) {
     bump();
     return true;
   }
-  if ((t->is_ident("impl") || t->is_ident("dyn")) && !op_at(1, "::")) {
+  if ((t->is_ident("impl") || t->is_ident("dyn")) && !peek_punct("::", 1)) {
     bump();
     if (allow_plus) return parse_bounds();
     return parse_bound();
   }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
-  if (t->is_ident("for") && op_at(1, "<")) {
+  if (t->is_ident("for") && peek_punct("<", 1)) {
     if (!parse_for_binder()) return false;
-    if (kw_at(0, "fn") || kw_at(0, "unsafe") || kw_at(0, "extern")) return parse_fn_ptr_type();
+    if (peek_keyword("fn") || peek_keyword("unsafe") || peek_keyword("extern")) return parse_fn_ptr_type();
     // `for<'a> Trait<'a>`: a bare trait object with a binder.
     if (!parse_path(PathStyle::Type)) return false;
-    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+    if (allow_plus && peek_op("+")) {
       bump();
       return parse_bounds();
     }
@@ -119,8 +118,8 @@ bool Parser::parse_type_inner(bool allow_plus) {
   }
   if (peek_path_start()) {
     if (!parse_path(PathStyle::Type)) return false;
-    if (op_at(0, "!") && !op_at(0, "!=")) {
-      const Token* g = tok_at(1);
+    if (peek_op("!")) {
+      const Token* g = peek(1);
       if (g && g->is_group() && g->delim != Delim::None) {
         bump();
         bump();
@@ -128,7 +127,7 @@ bool Parser::parse_type_inner(bool allow_plus) {
       }
     }
     // A bare trait object (edition 2015): `Trait + Send`.
-    if (allow_plus && op_at(0, "+") && !op_at(0, "+=")) {
+    if (allow_plus && peek_op("+")) {
       bump();
       return parse_bounds();
     }
@@ -142,31 +141,29 @@ bool Parser::parse_type_inner(bool allow_plus) {
 // before it was read by the caller.
 bool Parser::parse_fn_ptr_type() {
   eat_keyword("unsafe");
-  if (eat_keyword("extern")) {
-    const Token* abi = peek();
-    if (abi && abi->is_literal()) bump();
-  }
+  if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   if (!expect_keyword("fn")) return false;
   if (!expect_group(Delim::Paren)) return false;
-  Scope s = enter_group();
-  while (!at_end()) {
-    if (!parse_outer_attrs()) return false;
-    if (op_at(0, "...")) {
-      bump();
-      bump();
-      bump();
-    } else {
-      const Token* n = peek();
-      if (n && n->is_ident() && op_at(1, ":") && !op_at(1, "::")) {
+  {
+    GroupScope group(*this);
+    while (!at_end()) {
+      if (!parse_outer_attrs()) return false;
+      if (peek_punct("...")) {
         bump();
         bump();
+        bump();
+      } else {
+        const Token* n = peek();
+        if (n && n->is_ident() && peek_op(":", 1)) {
+          bump();
+          bump();
+        }
+        if (!parse_type()) return false;
       }
-      if (!parse_type()) return false;
+      if (!at_end() && !expect_punct(",")) return false;
     }
-    if (!at_end() && !expect_punct(",")) return false;
   }
-  leave_group(s);
-  if (op_at(0, "->")) {
+  if (peek_punct("->")) {
     bump();
     bump();
     return parse_type_no_bounds();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <string_view>
+#include <type_traits>
 
 #include "core/arena.h"
 #include "core/builder.h"
@@ -27,9 +30,20 @@ std::string shape(TokenSpan toks) {
   return s;
 }
 
+// Templates are views into their text: nothing but a literal converts.
+static_assert(std::is_convertible_v<const char (&)[4], Template>);
+static_assert(!std::is_convertible_v<std::string, Template>);
+static_assert(!std::is_convertible_v<std::string_view, Template>);
+static_assert(!std::is_convertible_v<const char*, Template>);
+
+// Whether `out`, written inside an invisible group that the test opened
+// first and closed last, left no group of its own open: only then did the
+// test's close() end the outer group.
+bool closed_all(const TokenVec& out) { return !out.empty() && out[0].len == out.size() - 1; }
+
 TEST(Builder, TemplateSpacingAndTokenKinds) {
   struct Case {
-    const char* tmpl;
+    Template tmpl;
     const char* text;
     const char* shape;
   } cases[] = {
@@ -52,10 +66,12 @@ TEST(Builder, TemplateSpacingAndTokenKinds) {
     Arena arena;
     TokenVec out;
     Builder b(out, arena);
-    b.q(c.tmpl);
-    EXPECT_EQ(b.depth(), 0u) << c.tmpl;
-    EXPECT_EQ(testing::text(out), c.text) << c.tmpl;
-    EXPECT_EQ(shape(out), c.shape) << c.tmpl;
+    b.open(Delim::None).q(c.tmpl).close();
+    EXPECT_TRUE(closed_all(out)) << c.tmpl.text();
+    out.erase(out.begin());
+    EXPECT_EQ(c.tmpl.tokens(), out.size()) << c.tmpl.text();
+    EXPECT_EQ(testing::text(out), c.text) << c.tmpl.text();
+    EXPECT_EQ(shape(out), c.shape) << c.tmpl.text();
   }
 }
 
@@ -63,10 +79,13 @@ TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
   Arena arena;
   TokenVec out;
   Builder b(out, arena, 7);
+  b.open(Delim::None);
+  // `{` stays open across calls: its length below counts both.
   b.q("match x {").q("_ =>").open(Delim::Paren, 9).numbered_ident("_fut", 10).close().q(",");
-  EXPECT_EQ(b.depth(), 1u);
   b.q("}").unsuffixed(0).literal("\"s\"", 3);
-  EXPECT_EQ(b.depth(), 0u);
+  b.close();
+  EXPECT_TRUE(closed_all(out));
+  out.erase(out.begin());
 
   EXPECT_EQ(testing::text(out), "match x { _ => ( _fut10 ) , } 0 \"s\"");
   EXPECT_EQ(out[2].len, 6u);
@@ -106,6 +125,29 @@ TEST(Builder, AppendCopiesTreesVerbatimAndOwnsItsOwnTexts) {
     EXPECT_EQ(out[2 + i].span, src.tokens[i].span);
   }
   EXPECT_EQ(numbered_name(arena, "___", 4294967295u), "___4294967295");
+}
+
+// `build` counts what the layout writes, so every expansion is written into
+// one allocation of exactly its size.
+TEST(Builder, ExpansionsAreReservedToTheirSize) {
+  const std::pair<MacroId, const char*> cases[] = {
+      {MacroId::Join, ""},
+      {MacroId::Join, "a, f(b), async { c }"},
+      {MacroId::TryJoin, "a, b,"},
+      {MacroId::Select, "a = fut => a + 1, b = make() => b, complete => 0, default => 1"},
+      {MacroId::SelectBiased, ""},
+      {MacroId::StreamSelect, "a, b, c"},
+  };
+  for (const auto& [id, input] : cases) {
+    testing::Source src(input);
+    Arena arena;
+    TokenVec out = testing::expand(id, src, arena);
+    EXPECT_EQ(out.capacity(), out.size()) << input;
+  }
+  testing::Source args(""), item("#[ignore] async fn f() { #![allow(unused)] g().await }");
+  Arena arena;
+  TokenVec out = testing::expand_attr(args, item, arena);
+  EXPECT_EQ(out.capacity(), out.size());
 }
 
 }  // namespace

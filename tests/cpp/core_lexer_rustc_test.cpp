@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "core/arena.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 
 namespace zv {
 namespace {

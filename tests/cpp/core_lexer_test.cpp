@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/arena.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 #include "testing.h"
 
 namespace zv {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/arena.h"
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 

@@ -11,13 +11,6 @@ namespace {
 using testing::Diag;
 using testing::Source;
 
-// Diagnostics as "message @ start .. end", for readable failures.
-std::vector<std::string> show(const std::vector<Diag>& diags) {
-  std::vector<std::string> out;
-  for (const Diag& d : diags) out.push_back(d.message + " @ " + d.start + " .. " + d.end);
-  return out;
-}
-
 const std::string kTestAttr = "# [ :: core :: prelude :: v1 :: test ] ";
 const std::string kTestAttrSpans =
     "#@<call> []@<call> :@<call> :@<call> core@<call> :@<call> :@<call> prelude@<call> "
@@ -114,30 +107,14 @@ TEST(TestAttr, InnerAttributeBodyKeepsTheBodySpans) {
                          "block_on@x ()@x async@x {}@{ #![allow(unused)] x } x@x");
 }
 
-TEST(TestAttr, FailuresLeaveOnlyTheError) {
-  struct Case {
-    const char* args;
-    const char* item;
-    Diag diag;
-    bool at_args;  // whether the spans belong to the arguments' source
-  };
-  const Case cases[] = {
-      {"a, b", "async fn f() {}", {"invalid argument", "a", "b"}, true},
-      // The item is not read when arguments are present.
-      {"a, b", "struct S;", {"invalid argument", "a", "b"}, true},
-      {"(x)", "async fn f() {}", {"invalid argument", "(x)", "(x)"}, true},
-      {"", "fn f() {}", {"Only async functions are supported", "fn", "fn"}, false},
-      {"", "pub unsafe fn f() {}", {"Only async functions are supported", "fn", "fn"}, false},
-      {"", "struct S;", {"expected `fn`", "struct", "struct"}, false},
-      {"", "async fn f() {} fn g() {}", {"unexpected token", "fn", "fn"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.args) + " | " + c.item);
-    Source args(c.args), item(c.item);
-    Arena arena;
-    TokenVec out = testing::expand_attr(args, item, arena);
-    EXPECT_EQ(show(testing::compile_errors(out, c.at_args ? args : item)), show({c.diag}));
-  }
+// The error cases are the table in tests/data/test_attr_cases.tsv. Not
+// there: tokens after the item, which rustc never hands over (it gives the
+// attribute one item), so only the engine can see them.
+TEST(TestAttr, TokensAfterTheFunctionAreAnError) {
+  Source args(""), item("async fn f() {} fn g() {}");
+  Arena arena;
+  TokenVec out = testing::expand_attr(args, item, arena);
+  EXPECT_EQ(testing::compile_errors(out, item), (std::vector<Diag>{{"unexpected token", "fn", "fn"}}));
 }
 
 }  // namespace

@@ -211,34 +211,5 @@ TEST(JoinInput, IdentifiersTakeTheGivenSpan) {
       }
 }
 
-// Malformed input: only the compile-error expansion, at the right tokens.
-TEST(JoinInput, Errors) {
-  struct Case {
-    const char* input;
-    const char* message;
-    int token;  // flat index of the token the error is at; -1: call site
-  } cases[] = {
-      {"a b", "expected `,`", 1},
-      {"a; b", "expected `,`", 1},
-      {",", "expected an expression", 0},
-      {"a,, b", "expected an expression", 2},
-      {"a, , b", "expected an expression", 2},
-      {"a +", "unexpected end of input, expected an expression", -1},
-      {"(a b)", "unexpected token, expected `)`", 2},
-      {"x, y[a b]", "unexpected token, expected `]`", 5},
-  };
-  for (const Case& c : cases) {
-    for (MacroId id : {MacroId::Join, MacroId::TryJoin}) {
-      Expansion e(c.input, id);
-      std::vector<Diag> d = compile_errors(e.out, e.src);
-      ASSERT_EQ(d.size(), 1u) << c.input << " => " << e.text();
-      EXPECT_EQ(d[0].message, c.message) << c.input;
-      SpanId want = c.token < 0 ? kCallSite : e.src.tokens[c.token].span;
-      EXPECT_EQ(e.out.front().span, want) << c.input;
-      EXPECT_EQ(e.out.back().span, want) << c.input;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace zv::testing

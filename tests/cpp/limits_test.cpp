@@ -1,7 +1,7 @@
 // Depth and size: inputs far past anything written by hand end in an
 // expansion or a compile error, never in a crash or a stack overflow inside
-// the compiler. Where the nesting limit applies, its error names the limit
-// and points at an input token. Peak memory is printed, not asserted.
+// the compiler. Nesting deeper than the thread's stack allows ends in one
+// error at an input token. Peak memory is printed, not asserted.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -146,7 +146,7 @@ std::vector<Diag> errors_of(TokenSpan out) {
   return diags;
 }
 
-std::string nesting_message() { return "nesting too deep: more than 256 levels"; }
+std::string nesting_message() { return "nesting too deep"; }
 
 // One deep input through one macro: the nesting limit's error, spanned at one
 // input token that lies inside the nesting (not at its end, not the call site).
@@ -165,8 +165,8 @@ void expect_nesting_error(const std::string& what, MacroId id, std::vector<Token
   ASSERT_NE(d.start, kCallSite) << what;
   std::size_t at = d.start - 1;
   ASSERT_LT(at, inputs.back().size()) << what;
-  // Well inside the first levels: the parser stopped at the limit.
-  EXPECT_LT(at, 16u * 256u) << what;
+  // Where the stack ran out, far before the nesting's end.
+  EXPECT_LT(at, inputs.back().size() / 2) << what;
 }
 
 // ---- Nesting a million levels deep ----
@@ -321,21 +321,29 @@ TEST(Limits, MillionDeepInputToEveryMacroEndsInTheNestingError) {
   }
 }
 
-// Just under the limit, ordinary nesting still expands.
-TEST(Limits, NestingWellUnderTheLimitExpands) {
+// Nesting as deep as rustc compiles in plain code (600 blocks, 1,000
+// parentheses) expands on a thread with the stack of rustc's own (8 MiB).
+TEST(Limits, NestingThatRustcCompilesExpands) {
   struct Case {
     const char* what;
     std::function<void(Tokens&)> build;
   } cases[] = {
-      {"parentheses", [](Tokens& t) { t.times(60, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
-      {"braces", [](Tokens& t) { t.times(60, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
-      {"negation", [](Tokens& t) { t.times(60, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
-      {"closures", [](Tokens& t) { t.times(60, [](Tokens& t) { t.op("||"); }).ident("x"); }},
+      {"parentheses", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
+      {"braces", [](Tokens& t) { t.times(600, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
+      {"blocks with a statement",
+       [](Tokens& t) {
+         t.times(600, [](Tokens& t) {
+            t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';');
+          }).ident("a").close_all();
+       }},
+      {"assignments", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.ident("a").punct('='); }).ident("x"); }},
+      {"negation", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
+      {"closures", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.op("||"); }).ident("x"); }},
       {"reference types",
-       [](Tokens& t) { t.ident("x").ident("as").times(60, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
+       [](Tokens& t) { t.ident("x").ident("as").times(1000, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
       {"if chains",
        [](Tokens& t) {
-         t.times(60, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
+         t.times(1000, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
              .open(Delim::Brace)
              .close();
        }},
@@ -343,9 +351,59 @@ TEST(Limits, NestingWellUnderTheLimitExpands) {
   for (const Case& c : cases) {
     Tokens t;
     c.build(t);
-    Arena arena;
-    TokenVec out = expand(MacroId::Join, {t.toks}, arena);
-    EXPECT_TRUE(errors_of(out).empty()) << c.what << ": " << to_string(out);
+    TokenVec out;
+    testing::on_thread_with_stack(8u << 20, [&] {
+      Arena arena;
+      out = expand(MacroId::Join, {t.toks}, arena);
+    });
+    EXPECT_TRUE(errors_of(out).empty()) << c.what << ": " << to_string(TokenSpan(out).first(std::min<std::size_t>(out.size(), 40)));
+  }
+}
+
+// How deep a nesting reads depends on the stack of the thread the macro
+// runs on: more stack, more levels, and a small stack still ends in the
+// error rather than an overflow. Prints the levels read on each stack and
+// what one level of each kind costs.
+TEST(Limits, NestingIsBoundedByTheThreadsStack) {
+  constexpr std::uint32_t kDeep = 300'000;
+  struct Case {
+    const char* what;
+    std::uint32_t tokens_per_level;
+    std::function<void(Tokens&)> level;
+  } cases[] = {
+      {"parentheses", 1, [](Tokens& t) { t.open(Delim::Paren); }},
+      {"braces", 1, [](Tokens& t) { t.open(Delim::Brace); }},
+      {"blocks with a statement", 6,
+       [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); }},
+      {"call arguments", 2, [](Tokens& t) { t.ident("f").open(Delim::Paren); }},
+      {"if in blocks", 3, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace); }},
+      {"negation", 1, [](Tokens& t) { t.punct('-'); }},
+      {"closures", 2, [](Tokens& t) { t.op("||"); }},
+      {"assignments", 2, [](Tokens& t) { t.ident("a").punct('='); }},
+  };
+  const std::size_t stacks[] = {256u << 10, 1u << 20, 4u << 20, 16u << 20};
+  for (const Case& c : cases) {
+    Tokens t;
+    t.times(kDeep, c.level).ident("x").close_all();
+    std::uint32_t levels[std::size(stacks)] = {};
+    for (std::size_t k = 0; k < std::size(stacks); ++k) {
+      std::vector<Diag> diags;
+      testing::on_thread_with_stack(stacks[k], [&] {
+        Arena arena;
+        diags = errors_of(expand(MacroId::Join, {t.toks}, arena));
+      });
+      ASSERT_EQ(diags.size(), 1u) << c.what;
+      EXPECT_EQ(diags[0].message, nesting_message()) << c.what;
+      ASSERT_NE(diags[0].start, kCallSite) << c.what;
+      levels[k] = static_cast<std::uint32_t>(diags[0].start - 1) / c.tokens_per_level;
+      if (k > 0) {
+        EXPECT_GT(levels[k], levels[k - 1]) << c.what << " on " << (stacks[k] >> 10) << " KiB";
+      }
+    }
+    const std::size_t last = std::size(stacks) - 1;
+    std::printf("[ levels   ] %-24s %6u / %6u / %6u / %6u on 0.25 / 1 / 4 / 16 MiB, %5zu bytes each\n", c.what,
+                levels[0], levels[1], levels[2], levels[3],
+                (stacks[last] - stacks[last - 1]) / std::max<std::uint32_t>(1, levels[last] - levels[last - 1]));
   }
 }
 

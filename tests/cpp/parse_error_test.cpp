@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "syntax/parser.h"
@@ -10,15 +11,20 @@
 
 namespace zv::syntax {
 
-// Reaches the lookahead set, which only the parser's own rules use.
+// Reaches the lookahead set, the guards and marks, which only the
+// parser's own rules use.
 struct ParserAccess {
+  using Group = Parser::GroupScope;
+  using Mark = Parser::Mark;
   static void choice_test_alt(Parser& p, std::string_view name) {
     if (name == "<end>") p.expect_alt_end();
     else p.expect_alt(name);
   }
   static void choice_test_fail(Parser& p) { p.fail_expected(); }
   static void choice_test_bump(Parser& p) { p.bump(); }
-  static void choice_test_enter(Parser& p) { p.enter_group(); }
+  static Mark mark(const Parser& p) { return p.mark(); }
+  static void reset(Parser& p, const Mark& m) { p.reset(m); }
+  static std::uint32_t depth(const Parser& p) { return p.depth_; }
 };
 
 }  // namespace zv::syntax
@@ -49,23 +55,6 @@ bool pair(Parser& p) { return p.parse_expr() && p.expect_punct(",") && p.parse_e
 
 // `pat => body`, once.
 bool arm(Parser& p) { return p.parse_pat_top() && p.expect_punct("=>") && p.parse_arm_body(); }
-
-// `pat = expr => body` cases; after a plain block body, or at the end, the
-// comma may be left out.
-bool cases(Parser& p) {
-  while (!p.at_end()) {
-    if (!p.parse_pat_top() || !p.expect_punct("=") || !p.parse_expr() || !p.expect_punct("=>"))
-      return false;
-    syntax::Expr* body = p.parse_arm_body();
-    if (!body) return false;
-    if (body->is_block || p.at_end()) {
-      p.eat_punct(",");
-    } else if (!p.expect_punct(",")) {
-      return false;
-    }
-  }
-  return true;
-}
 
 struct Outcome {
   std::string message, start, end;
@@ -179,7 +168,8 @@ TEST(ParseError, ChoiceAmongAlternatives) {
   auto choice = [](std::vector<std::string_view> alts, bool enter = false, int skip = 0,
                    bool record_before_skip = false) {
     return Grammar([=](Parser& p) {
-      if (enter) A::choice_test_enter(p);
+      std::optional<A::Group> group;
+      if (enter) group.emplace(p);
       if (record_before_skip)
         for (std::string_view a : alts) A::choice_test_alt(p, a);
       for (int i = 0; i < skip; ++i) A::choice_test_bump(p);
@@ -207,53 +197,67 @@ TEST(ParseError, ChoiceAmongAlternatives) {
   });
 }
 
-// The failure tables of the list macros (comma-separated expressions).
-TEST(ParseError, ExpressionLists) {
-  check({
-      {"", expr_list, {"ok", "", ""}},
-      {"a,", expr_list, {"ok", "", ""}},
-      {"f(a, b), c", expr_list, {"ok", "", ""}},
-      {"f::<A, B>(), c", expr_list, {"ok", "", ""}},
-      {"a b", expr_list, {"expected `,`", "b", "b"}},
-      {"a; b", expr_list, {"expected `,`", ";", ";"}},
-      {",", expr_list, {"expected an expression", ",", ","}},
-      {"a, , b", expr_list, {"expected an expression", ",", ","}},
-      {"a +", expr_list, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"(a b)", expr_list, {"unexpected token, expected `)`", "b", "b"}},
-      {"x, [a; b c]", expr_list, {"unexpected token, expected `]`", "c", "c"}},
-      {"{ a } b", expr_list, {"expected `,`", "b", "b"}},
-  });
+// A parser over `text`, for tests that drive it step by step.
+struct Stepped {
+  explicit Stepped(std::string text) : src(std::move(text)), p(src.tokens, arena) {}
+  Source src;
+  Arena arena;
+  Parser p;
+};
+
+// A rule that fails inside a group leaves the group on its way out: the
+// scope and depth are those of the caller again, as a retry from a mark
+// needs them.
+TEST(ParseError, FailureInsideAGroupRestoresTheScope) {
+  using A = syntax::ParserAccess;
+  Stepped s("f(a b) c");
+  A::Mark start = A::mark(s.p);
+  EXPECT_EQ(s.p.parse_expr(), nullptr);
+  ASSERT_TRUE(s.p.failed());
+  EXPECT_EQ(s.p.error().messages[0].text, "expected `,`");
+  ASSERT_NE(s.p.peek(), nullptr);
+  EXPECT_EQ(s.p.peek()->text, "c");
+  EXPECT_EQ(A::depth(s.p), 0u);
+  A::reset(s.p, start);
+  EXPECT_EQ(s.p.peek()->text, "f");
 }
 
-// The failure table of the case list (`pat = expr => body`).
-TEST(ParseError, CaseLists) {
-  check({
-      {"a = f => x, b = g => y", cases, {"ok", "", ""}},
-      {"a = f => x, b = g => y,", cases, {"ok", "", ""}},
-      {"a = f => { x } b = g => y", cases, {"ok", "", ""}},
-      {"a = f => #[a] { x } b = g => y", cases, {"ok", "", ""}},
-      {"a = f => 'l: { x } b = g => y", cases, {"ok", "", ""}},
-      {"| Ok(v) | Err(v) = f => v", cases, {"ok", "", ""}},
-      {"S { x } = f => x", cases, {"ok", "", ""}},
-      {"a = f => x b = g => y", cases, {"expected `,`", "b", "b"}},
-      {"a = f => if c { x } else { y } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => match c {} b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => loop {} b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => unsafe { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => async { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => const { x } b = g => z", cases, {"expected `,`", "b", "b"}},
-      {"a = f => { x } - 1", cases, {"expected `=`", "<call>", "<call>"}},
-      {"a f => x", cases, {"expected `=`", "f", "f"}},
-      {"a = f x", cases, {"expected `=>`", "x", "x"}},
-      {"a = f = x", cases, {"expected `=>`", "<call>", "<call>"}},
-      {"a = f =>", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"a =", cases, {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"a = f => (x +)", cases, {"unexpected end of input, expected an expression", ")", ")"}},
-      {"1.. = f => x", cases, {"ok", "", ""}},
-      {"[a, .., b] | (c, ..) = f => x", cases, {"ok", "", ""}},
-      {"fn = f => x", cases, {"expected a pattern", "fn", "fn"}},
-      {"(a b) = f => x", cases, {"expected `,`", "b", "b"}},
-  });
+// The recorded failure can be read again, whole: a second read never gives
+// an error without a message (which would expand to nothing).
+TEST(ParseError, FailureReadTwiceIsTheSame) {
+  Stepped s("a b");
+  ASSERT_TRUE(s.p.parse_expr());
+  EXPECT_FALSE(s.p.expect_punct(","));
+  Error first = s.p.error();
+  Error second = s.p.error();
+  std::optional<Error> finished = s.p.finish();
+  ASSERT_TRUE(finished);
+  for (const Error* e : {&first, &second, &*finished}) {
+    ASSERT_EQ(e->messages.size(), 1u);
+    EXPECT_EQ(e->messages[0].text, "expected `,`");
+    EXPECT_EQ(s.src.covered(e->messages[0].start), "b");
+  }
+}
+
+// Going back to a mark undoes what the abandoned reading recorded: a group
+// left unfinished, and the alternatives it tried.
+TEST(ParseError, ResetUndoesTheUnfinishedGroupAndAlternatives) {
+  using A = syntax::ParserAccess;
+  Stepped alts("(a b)");
+  A::Mark start = A::mark(alts.p);
+  A::choice_test_alt(alts.p, "`x`");
+  A::reset(alts.p, start);
+  A::choice_test_alt(alts.p, "`y`");
+  A::choice_test_fail(alts.p);
+  ASSERT_TRUE(alts.p.failed());
+  EXPECT_EQ(alts.p.error().messages[0].text, "expected `y`");
+
+  Stepped group("(a b)");
+  start = A::mark(group.p);
+  { A::Group inside(group.p); }  // left with `a b` unread
+  A::reset(group.p, start);
+  A::choice_test_bump(group.p);  // the group, whole
+  EXPECT_FALSE(group.p.finish());
 }
 
 // An invisible group is looked through by the leftover check; an empty one

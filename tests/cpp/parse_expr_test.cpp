@@ -1,7 +1,6 @@
 // Expressions, statements and patterns: where each one ends, the facts the
-// expansions ask about, depth limits, and repeatability.
+// expansions ask about, unstable syntax, depth limits, and repeatability.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
@@ -24,22 +23,26 @@ namespace {
 using syntax::Parser;
 using testing::Source;
 
-enum class Entry { Expr, Arm, Pat };
+enum class Entry { Expr, Arm, Pat, File };
 
 // What one entry reads from the start of `text`: the token text of the
-// node, or "error: …" when it fails.
+// node ("<file>" for a whole file), or "error: …" when it fails.
 std::string read(Entry entry, const std::string& text) {
   Source src(text);
   Arena arena;
   Parser p(src.tokens, arena);
   syntax::Range r;
+  if (entry == Entry::File) {
+    std::optional<Error> err = p.parse_file() ? p.finish() : p.error();
+    return err ? "error: " + err->messages[0].text : "<file>";
+  }
   if (entry == Entry::Pat) {
     syntax::Pat* pat = p.parse_pat_top();
-    if (!pat) return "error: " + p.take_error().messages[0].text;
+    if (!pat) return "error: " + p.error().messages[0].text;
     r = pat->range;
   } else {
     syntax::Expr* e = entry == Entry::Expr ? p.parse_expr() : p.parse_arm_body();
-    if (!e) return "error: " + p.take_error().messages[0].text;
+    if (!e) return "error: " + p.error().messages[0].text;
     r = e->range;
   }
   EXPECT_EQ(r.end, p.pos()) << text;
@@ -56,7 +59,7 @@ void check(const std::vector<EndCase>& cases) {
   for (const EndCase& c : cases) EXPECT_EQ(read(c.entry, c.input), c.read) << c.input;
 }
 
-constexpr Entry E = Entry::Expr, A = Entry::Arm, P = Entry::Pat;
+constexpr Entry E = Entry::Expr, A = Entry::Arm, P = Entry::Pat, F = Entry::File;
 
 TEST(ExprEnd, Restrictions) {
   check({
@@ -235,33 +238,59 @@ TEST(BlockContents, InnerAttrsStatementsAndLast) {
   }
 }
 
-// The facts the expansions ask about.
-TEST(ExprFacts, PathIdentAndBlock) {
+// Punctuation by its characters, and operators as rustc's lexer glues them:
+// `:` begins `::` but is not the operator there.
+TEST(Lookahead, CharactersAndGluedOperators) {
   struct Case {
     const char* input;
-    bool path, ident, block;
+    const char* op;
+    std::uint32_t at;
+    bool chars, glued;
   } cases[] = {
-      {"fut", true, true, false},
-      {"a::b", true, false, false},
-      {"::a", true, false, false},
-      {"<T as U>::f", true, false, false},
-      {"Vec::<u8>::new", true, false, false},
-      {"#[a] fut", true, false, false},
-      {"fut()", false, false, false},
-      {"(fut)", false, false, false},
-      {"fut.0", false, false, false},
-      {"m!()", false, false, false},
-      {"S {}", false, false, false},
-      {"{ x }", false, false, true},
-      {"#[a] { x }", false, false, true},
-      {"'l: { x }", false, false, true},
-      {"{ x }.y", false, false, false},
-      {"unsafe { x }", false, false, false},
-      {"async { x }", false, false, false},
-      {"const { x }", false, false, false},
-      {"if a { x }", false, false, false},
-      {"loop { x }", false, false, false},
-      {"'l: loop { x }", false, false, false},
+      {"::", ":", 0, true, false},     {": :", ":", 0, true, true},      {"::", "::", 0, true, true},
+      {"=>", "=", 0, true, false},     {"==", "=", 0, true, false},      {"= >", "=", 0, true, true},
+      {"..=", "..", 0, true, false},   {"..=", "..=", 0, true, true},    {"...", "...", 0, true, true},
+      {"..", "..", 0, true, true},     {"<<=", "<", 0, true, false},     {"<<=", "<<", 0, true, false},
+      {"<<=", "<<=", 0, true, true},   {"&&", "&", 0, true, false},      {"| |", "|", 0, true, true},
+      {"a += 1", "+", 1, true, false}, {"a += 1", "+=", 1, true, true},  {"a - > b", "->", 1, false, false},
+      {"x", ":", 0, false, false},     {"(a) !", "!", 1, true, true},    {"a", "!", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    Source src(c.input);
+    Arena arena;
+    Parser p(src.tokens, arena);
+    EXPECT_EQ(p.peek_punct(c.op, c.at), c.chars) << c.input << " / " << c.op;
+    EXPECT_EQ(p.peek_op(c.op, c.at), c.glued) << c.input << " / " << c.op;
+  }
+}
+
+// The facts the expansions ask about.
+TEST(ExprFacts, SingleIdentAndBlock) {
+  struct Case {
+    const char* input;
+    bool ident, block;
+  } cases[] = {
+      {"fut", true, false},
+      {"a::b", false, false},
+      {"::a", false, false},
+      {"<T as U>::f", false, false},
+      {"Vec::<u8>::new", false, false},
+      {"#[a] fut", false, false},
+      {"fut()", false, false},
+      {"(fut)", false, false},
+      {"fut.0", false, false},
+      {"m!()", false, false},
+      {"S {}", false, false},
+      {"{ x }", false, true},
+      {"#[a] { x }", false, true},
+      {"'l: { x }", false, true},
+      {"{ x }.y", false, false},
+      {"unsafe { x }", false, false},
+      {"async { x }", false, false},
+      {"const { x }", false, false},
+      {"if a { x }", false, false},
+      {"loop { x }", false, false},
+      {"'l: loop { x }", false, false},
   };
   for (const Case& c : cases) {
     Source src(c.input);
@@ -270,10 +299,65 @@ TEST(ExprFacts, PathIdentAndBlock) {
     syntax::Expr* e = p.parse_expr();
     ASSERT_TRUE(e) << c.input;
     EXPECT_TRUE(p.at_end()) << c.input;
-    EXPECT_EQ(e->is_path, c.path) << c.input;
     EXPECT_EQ(e->is_single_ident, c.ident) << c.input;
     EXPECT_EQ(e->is_block, c.block) << c.input;
   }
+}
+
+// Syntax that rustc's parser takes before any feature gate is checked (the
+// gates come after macro expansion): each form is read to its right end,
+// and the newly reserved `gen` still names a value where it can.
+TEST(ParseNightly, EachFormReadsToItsEnd) {
+  check({
+      // Const traits, their impls and bounds.
+      {F, "const trait T {} const unsafe trait U {}", "<file>"},
+      {F, "const impl T for X {} const unsafe impl U for X {} impl const T for Y {}", "<file>"},
+      {F, "fn f<T: [const] A + const B + ~const C>(x: impl [const] D) where T: [const] E {}", "<file>"},
+      {F, "fn f() { const trait T {} impl<T: [const] A> const B for T {} }", "<file>"},
+      // `!` after `impl` is a negative impl only when a type follows.
+      {F, "impl ! {} impl ! { fn f() {} } impl !Send for X {}", "<file>"},
+      // Gen blocks are like async blocks: not block-like in an arm or a
+      // statement, so an operator after one goes on.
+      {E, "gen { yield 1; }, w", "gen { yield 1 ; }"},
+      {E, "gen move { yield x; }.into_iter(), w", "gen move { yield x ; } . into_iter ()"},
+      {E, "async gen { yield 1; }, w", "async gen { yield 1 ; }"},
+      {E, "async gen move {}, w", "async gen move {}"},
+      {A, "gen { 1 } * 2, w", "gen { 1 } * 2"},
+      {E, "{ gen { yield 1; }; async gen {}; 3 }, w", "{ gen { yield 1 ; } ; async gen {} ; 3 }"},
+      // Gen closures.
+      {E, "gen || 1, w", "gen || 1"},
+      {E, "gen move |x: u8| x, w", "gen move | x : u8 | x"},
+      {E, "async gen || {}, w", "async gen || {}"},
+      {E, "async gen move |x| x, w", "async gen move | x | x"},
+      // Where `gen` can only name a value, it still does.
+      {E, "gen + 1, w", "gen + 1"},
+      {E, "gen(1).f(), w", "gen ( 1 ) . f ()"},
+      {E, "gen | x | y, w", "gen | x | y"},
+      {E, "gen { a: 1, b }, w", "gen { a : 1 , b }"},
+      {E, "gen { ..base }, w", "gen { .. base }"},
+      {E, "if gen { x } else { y }, w", "if gen { x } else { y }"},
+      {E, "{ let gen = 1; gen }, w", "{ let gen = 1 ; gen }"},
+      // Postfix match: block-like where `match x { … }` is.
+      {E, "x.match { _ => 1 }.f() - 1, w", "x . match { _ => 1 } . f () - 1"},
+      {A, "x.match { _ => 1 } - 1", "x . match { _ => 1 }"},
+      {E, "{ x.match { _ => {} } y }, w", "{ x . match { _ => {} } y }"},
+      // Guard patterns, in parentheses and in tuple, slice and tuple-struct
+      // patterns.
+      {P, "(x if x > 0) | y, w", "( x if x > 0 ) | y"},
+      {P, "Some(x if let Ok(_) = x) => 1", "Some ( x if let Ok ( _ ) = x )"},
+      {P, "[a if a, b if !b], w", "[ a if a , b if ! b ]"},
+      {E, "match v { (x if x > 1) => 1, _ => 2 }, w", "match v { ( x if x > 1 ) => 1 , _ => 2 }"},
+      // Tail calls.
+      {E, "become f(x), w", "become f ( x )"},
+      {E, "{ become g::<T>(1, 2) }, w", "{ become g ::< T > ( 1 , 2 ) }"},
+      // Coroutine closures, also at the start of a statement, and const
+      // closures.
+      {E, "static || { yield 1; }, w", "static || { yield 1 ; }"},
+      {E, "static move |x| x + 1, w", "static move | x | x + 1"},
+      {E, "static async || 1, w", "static async || 1"},
+      {E, "{ static || {}; static move || 1; 2 }, w", "{ static || {} ; static move || 1 ; 2 }"},
+      {E, "{ const || 1; const move |x| x; 2 }, w", "{ const || 1 ; const move | x | x ; 2 }"},
+  });
 }
 
 // ---- Depth ----
@@ -289,31 +373,14 @@ struct DepthRun {
   std::string message, start;
 };
 
-// Runs a grammar on a thread with a 1 MiB stack: the parser's own stack
-// use must stay well under it.
-template <class Fn>
-void on_small_stack(Fn fn) {
-  struct Box {
-    Fn* fn;
-  } box{&fn};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
+// Runs a grammar on a thread with a small stack: the nesting error must
+// come before the stack runs out.
+void on_small_stack(const std::function<void()>& fn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || ZV_HAS_SANITIZER
-  pthread_attr_setstacksize(&attr, 16u << 20);  // instrumented frames are larger
+  testing::on_thread_with_stack(16u << 20, fn);  // instrumented frames are larger
 #else
-  pthread_attr_setstacksize(&attr, 1u << 20);
+  testing::on_thread_with_stack(1u << 20, fn);
 #endif
-  pthread_t t;
-  ASSERT_EQ(pthread_create(
-                &t, &attr,
-                [](void* p) -> void* {
-                  (*static_cast<Box*>(p)->fn)();
-                  return nullptr;
-                },
-                &box),
-            0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(ParseDepth, DeepNestingFailsCleanly) {
@@ -337,7 +404,7 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
       {"ref patterns", repeat("&", kDeep) + "x", true, "&"},
       {"types", "|x: " + repeat("&", kDeep) + "u8| x", false, "&"},
   };
-  const std::string want = "nesting too deep: more than " + std::to_string(256) + " levels";
+  const std::string want = "nesting too deep";
   for (const Case& c : cases) {
     Source src(c.text);
     std::optional<Error> err;

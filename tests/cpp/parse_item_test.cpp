@@ -55,7 +55,6 @@ TEST(Path, SingleIdentifier) {
       return e != nullptr;
     });
     ASSERT_FALSE(err) << err->messages[0].text;
-    EXPECT_TRUE(e->is_path);
     EXPECT_EQ(e->is_single_ident, single);
   }
 }
@@ -291,7 +290,7 @@ TEST(ParseFile, NestingLimit) {
       {"", "mod m { ", "", "}", "", "mod"},
       {"use ", "{", "a", "}", ";", "{"},
   };
-  const std::string want = "nesting too deep: more than 256 levels";
+  const std::string want = "nesting too deep";
   for (const Deep& d : cases) {
     SCOPED_TRACE(d.open);
     std::string code = d.prefix;

@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "testing.h"
 
 namespace zv::testing {
-
-// Readable failure output; internal so it cannot clash with other tests.
-static void PrintTo(const Diag& d, std::ostream* os) {
-  *os << '"' << d.message << "\" at `" << d.start << "` .. `" << d.end << '`';
-}
 
 namespace {
 
@@ -278,52 +272,6 @@ TEST(SelectExpansion, ResultArms) {
     Expansion e(c.input);
     EXPECT_NE(e.text().find(c.dispatch), std::string::npos) << c.input << "\n" << e.text();
   }
-}
-
-TEST(SelectErrors, MessagesAndSpans) {
-  struct Case {
-    std::string input;
-    std::string message;
-    std::string at;        // covered source text of start and end
-    std::size_t offset;    // byte offset of the start span; npos: not checked
-  };
-  const std::size_t any = std::string::npos;
-  const std::string dup_complete = "complete => x, complete => y";
-  const std::string dup_default = "default => x, a = f => y, default => z";
-  const std::vector<Case> cases = {
-      {dup_complete, "multiple `complete` cases found, only one allowed", "complete", dup_complete.rfind("complete")},
-      {dup_default, "multiple `default` cases found, only one allowed", "default", dup_default.rfind("default")},
-      // Reported before anything of the second case is read.
-      {"default => x, default", "multiple `default` cases found, only one allowed", "default", 14},
-      {"complete => {} complete", "multiple `complete` cases found, only one allowed", "complete", 15},
-      {"a = f => if c { x } else { y } b = g => z", "expected `,`", "b", any},
-      {"a = f => match c { _ => x } b = g => z", "expected `,`", "b", any},
-      {"a = f => loop {} b = g => z", "expected `,`", "b", any},
-      {"a = f => unsafe { x } b = g => z", "expected `,`", "b", any},
-      {"a = f => async { x } b = g => z", "expected `,`", "b", any},
-      {"a = f => x b = g => y", "expected `,`", "b", any},
-      {"complete = f => x", "expected `=>`", "=", any},
-      {"default = f => x", "expected `=>`", "=", any},
-      {"complete == x", "expected `=>`", "=", 9},
-      {"a = f == x", "expected `=>`", "<call>", any},
-      {"a = f x => y", "expected `=>`", "x", any},
-      {"a f => x", "expected `=`", "f", any},
-      {"a = ", "unexpected end of input, expected an expression", "<call>", any},
-      {"a = f =>", "unexpected end of input, expected an expression", "<call>", any},
-      {"complete =>", "unexpected end of input, expected an expression", "<call>", any},
-  };
-  for (const Case& c : cases) {
-    Expansion e(c.input);
-    std::vector<Diag> d = compile_errors(e.out, e.src);
-    ASSERT_EQ(d.size(), 1u) << c.input << "\n" << e.text();
-    EXPECT_EQ(d[0], (Diag{c.message, c.at, c.at})) << c.input;
-    if (c.offset != any) EXPECT_EQ(e.src.map.ranges[e.out[0].span].lo, c.offset) << c.input;
-  }
-}
-
-TEST(SelectErrors, BothMacrosShareTheGrammar) {
-  Expansion e("a = f => x b = g => y", MacroId::SelectBiased);
-  EXPECT_EQ(compile_errors(e.out, e.src), (std::vector<Diag>{{"expected `,`", "b", "b"}}));
 }
 
 }  // namespace

@@ -8,15 +8,7 @@
 namespace zv {
 namespace {
 
-using testing::Diag;
 using testing::Source;
-
-// Diagnostics as "message @ start .. end", for readable failures.
-std::vector<std::string> show(const std::vector<Diag>& diags) {
-  std::vector<std::string> out;
-  for (const Diag& d : diags) out.push_back(d.message + " @ " + d.start + " .. " + d.end);
-  return out;
-}
 
 TokenVec expand_stream_select(Source& src, Arena& arena) {
   return testing::expand(MacroId::StreamSelect, src, arena);
@@ -147,26 +139,6 @@ TEST(StreamSelect, TopLevelCommasSeparateStreams) {
     std::string tail = std::string(c.value) + " }";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-  }
-}
-
-TEST(StreamSelect, ParseFailuresGiveOnlyTheCompileError) {
-  struct Case {
-    const char* input;
-    Diag diag;
-  };
-  const Case cases[] = {
-      {"a b", {"expected `,`", "b", "b"}},
-      {"a,, b", {"expected an expression", ",", ","}},
-      {", a, b", {"expected an expression", ",", ","}},
-      {"a, b +", {"unexpected end of input, expected an expression", "<call>", "<call>"}},
-      {"a (b) c", {"expected `,`", "c", "c"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    Source src(c.input);
-    Arena arena;
-    EXPECT_EQ(show(testing::compile_errors(expand_stream_select(src, arena), src)), show({c.diag}));
   }
 }
 

@@ -2,12 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace zv {
+
+std::size_t count_trees(TokenSpan toks) {
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) ++n;
+  return n;
+}
+
+}  // namespace zv
+
 namespace zv::testing {
 
-Source::Source(std::string t) : text(std::move(t)) {
-  LexResult r = lex(text, arena, map);
+namespace {
+
+constexpr std::string_view kOpenMark = "⟦";
+constexpr std::string_view kCloseMark = "⟧";
+
+// Each mark becomes a parenthesis padded on the inside to the mark's width,
+// so that offsets stay those of the text and a group covers its marks;
+// returns the offsets of the opening ones.
+std::vector<std::uint32_t> unmark(std::string& text) {
+  std::vector<std::uint32_t> opens;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool open = text.compare(i, kOpenMark.size(), kOpenMark) == 0;
+    if (!open && text.compare(i, kCloseMark.size(), kCloseMark) != 0) continue;
+    if (open) opens.push_back(static_cast<std::uint32_t>(i));
+    text.replace(i, kOpenMark.size(), open ? "(  " : "  )");
+  }
+  return opens;
+}
+
+}  // namespace
+
+Source::Source(std::string t) : text(std::move(t)), lexed(text) {
+  std::vector<std::uint32_t> opens = unmark(lexed);
+  LexResult r = lex(lexed, arena, map);
   if (r.error) ADD_FAILURE() << "lex error: " << r.error->message << " at " << r.error->offset;
   tokens = std::move(r.tokens);
+  for (Token& tok : tokens)
+    if (tok.is_group(Delim::Paren) && std::find(opens.begin(), opens.end(), map.ranges[tok.span_open].lo) != opens.end())
+      tok.delim = Delim::None;
 }
 
 std::string Source::covered(SpanId span) const {
@@ -32,10 +72,12 @@ std::string spans(TokenSpan toks, const Source& src) {
         out += t.ch;
         break;
       case TokKind::Group:
-        out += t.delim == Delim::Paren     ? "()"
-               : t.delim == Delim::Brace   ? "{}"
-               : t.delim == Delim::Bracket ? "[]"
-                                           : "⟦⟧";
+        if (t.delim == Delim::None) {
+          out += "⟦⟧";
+        } else {
+          out += open_char(t.delim);
+          out += close_char(t.delim);
+        }
         break;
     }
     out += '@';
@@ -139,6 +181,69 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src) {
     i += 2;
   }
   return diags;
+}
+
+std::vector<TableCase> read_case_table(const std::string& name, std::size_t inputs) {
+  static constexpr std::string_view kOpen = "«", kClose = "»";
+  const std::string path = std::string(ZV_SOURCE_DIR) + "/tests/data/" + name;
+  std::ifstream file(path);
+  if (!file) ADD_FAILURE() << "cannot read " << path;
+  std::vector<TableCase> rows;
+  std::string text;
+  for (int line = 1; std::getline(file, text); ++line) {
+    if (text.empty() || text[0] == '#') continue;
+    const std::string where = path + ":" + std::to_string(line) + ": ";
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = text.find('\t', from);
+      fields.push_back(text.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != inputs + 1) {
+      ADD_FAILURE() << where << "not " << inputs << " input(s) and a message, tab-separated";
+      continue;
+    }
+    TableCase row;
+    row.line = line;
+    row.message = fields.back() == "ok" ? "" : fields.back();
+    fields.pop_back();
+    bool marks_ok = true;
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+      std::string& input = fields[column];
+      const std::size_t open = input.find(kOpen);
+      if (open == std::string::npos) continue;
+      input.erase(open, kOpen.size());
+      const std::size_t close = input.find(kClose);
+      marks_ok = marks_ok && close != std::string::npos && close >= open && !row.covered;
+      if (close != std::string::npos) input.erase(close, kClose.size());
+      row.covered = TableCase::Covered{column, open, close};
+    }
+    for (const std::string& input : fields)
+      marks_ok = marks_ok && input.find(kOpen) == std::string::npos && input.find(kClose) == std::string::npos;
+    if (!marks_ok || (row.covered && row.message.empty())) {
+      ADD_FAILURE() << where << "marks are one «…» pair, on an error";
+      continue;
+    }
+    row.inputs = std::move(fields);
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) ADD_FAILURE() << path << ": no cases";
+  return rows;
+}
+
+void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t t;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 }  // namespace zv::testing

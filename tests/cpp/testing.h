@@ -2,19 +2,32 @@
 // a macro, run a macro, and read back token text, spans and compile errors.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/arena.h"
 #include "core/expansions.h"
-#include "core/lexer.h"
 #include "core/token.h"
+#include "lexer/lexer.h"
+
+namespace zv {
+
+// Number of trees (not flat entries) at the top level of `toks`.
+std::size_t count_trees(TokenSpan toks);
+
+}  // namespace zv
 
 namespace zv::testing {
 
 // Source text lexed into tokens. Span 0, the call site, covers the whole
 // text. Not movable: tokens point into the text and the arena.
+// `⟦` … `⟧` stand for an invisible group, as rustc hands a `macro_rules!`
+// fragment over; its span covers the marks.
 struct Source {
   explicit Source(std::string text);  // a lex error fails the current test
   Source(const Source&) = delete;
@@ -24,6 +37,7 @@ struct Source {
   std::string covered(SpanId span) const;
 
   std::string text;
+  std::string lexed;  // text with the invisible-group marks made lexable
   Arena arena;
   SourceMap map;
   TokenVec tokens;
@@ -54,5 +68,25 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
 
 // The value of a Rust string literal's source text (escapes resolved).
 std::string unquote(std::string_view literal);
+
+// One row of a case table in tests/data (the format is described at the
+// top of each file): its input columns, and what the macro makes of them.
+struct TableCase {
+  struct Covered {
+    std::size_t column;  // the input column that holds the marks
+    std::size_t lo, hi;  // byte range of that column
+  };
+  int line = 0;                     // in the file, for failure messages
+  std::vector<std::string> inputs;  // without the marks
+  std::string message;              // empty when the input parses
+  std::optional<Covered> covered;   // none: the call site
+};
+
+// The rows of tests/data/`name`, each `inputs` columns and the message; a
+// malformed row fails the current test.
+std::vector<TableCase> read_case_table(const std::string& name, std::size_t inputs = 1);
+
+// Runs `fn` on a thread of its own with a stack of `bytes`, and waits for it.
+void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn);
 
 }  // namespace zv::testing

@@ -20,7 +20,7 @@
 //! assert_eq!(err.covered(), Some("\"x\""));
 //! ```
 
-use crate::json::{self, Json};
+use zorvane_testsupport::json::{self, Json};
 use std::env;
 use std::fs;
 use std::io::Read;
@@ -381,9 +381,15 @@ impl Span {
     /// The covered snippet text, or that of the nearest invocation in the
     /// snippet that this span was expanded from.
     pub fn snippet_text(&self) -> Option<&str> {
+        self.in_snippet().and_then(|span| span.text.as_deref())
+    }
+
+    /// This span if it lies in the snippet, else that of the nearest
+    /// invocation in the snippet that it was expanded from.
+    pub fn in_snippet(&self) -> Option<&Span> {
         match &self.text {
-            Some(text) => Some(text),
-            None => self.expansion.as_ref().and_then(|e| e.span.snippet_text()),
+            Some(_) => Some(self),
+            None => self.expansion.as_ref().and_then(|e| e.span.in_snippet()),
         }
     }
 }

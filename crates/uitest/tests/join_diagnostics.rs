@@ -1,6 +1,6 @@
-//! What rustc reports for `join!` and `try_join!`: malformed input, user
-//! expressions that do not type-check, and the absence of warnings from the
-//! expansions themselves.
+//! What rustc reports for `join!` and `try_join!` (malformed input: the
+//! table in grammar_tables.rs): user expressions that do not type-check,
+//! and the absence of warnings from the expansions themselves.
 
 use zorvane_uitest::harness::{Compiled, Diagnostic, Snippet};
 
@@ -25,48 +25,6 @@ fn only_error(out: &Compiled) -> &Diagnostic {
 /// The byte offset of `needle` inside the first occurrence of `context`.
 fn offset_in(source: &str, context: &str, needle_at: usize) -> usize {
     source.find(context).expect("context in source") + needle_at
-}
-
-#[test]
-fn malformed_input_is_reported_at_the_offending_token() {
-    // (input, message, text covered, offset of the covered text in input)
-    let cases: &[(&str, &str, &str, usize)] = &[
-        ("a b", "expected `,`", "b", 2),
-        ("a; b", "expected `,`", ";", 1),
-        ("a (b) c", "expected `,`", "c", 6),
-        (", a", "expected an expression", ",", 0),
-        ("a,, b", "expected an expression", ",", 2),
-        ("a, b, , c", "expected an expression", ",", 6),
-        ("(a b), c", "unexpected token, expected `)`", "b", 3),
-        ("a, v[b c]", "unexpected token, expected `]`", "c", 7),
-    ];
-    for mac in ["zorvane::join!", "zorvane::try_join!"] {
-        for &(input, message, covered, at) in cases {
-            let call = format!("{}({})", mac, input);
-            let source = in_async_fn(&call);
-            let out = Snippet::new(source.clone()).check();
-            let err = only_error(&out);
-            assert_eq!(
-                (err.message.as_str(), err.covered()),
-                (message, Some(covered)),
-                "{}\n{}",
-                call,
-                out.rendered()
-            );
-            let span = err.primary().unwrap();
-            assert_eq!(span.byte_start, offset_in(&source, &call, mac.len() + 1 + at), "{}", call);
-        }
-    }
-}
-
-#[test]
-fn input_ending_inside_an_expression_is_reported_at_the_invocation() {
-    for call in ["zorvane::join!(a +)", "zorvane::try_join!(a, b *)"] {
-        let out = Snippet::new(in_async_fn(call)).check();
-        let err = only_error(&out);
-        assert_eq!(err.message, "unexpected end of input, expected an expression", "{}", call);
-        assert_eq!(err.covered(), Some(call), "{}\n{}", call, out.rendered());
-    }
 }
 
 #[test]
@@ -97,17 +55,6 @@ fn a_value_that_is_not_a_future_is_reported_first_at_it() {
         let covered = err.covered().unwrap_or("");
         assert!(covered == "5u8" || covered == call, "{}", out.rendered());
     }
-}
-
-// An error made over several token trees covers from the first to the last
-// one once it has crossed the bridge and come back from rustc.
-#[test]
-fn an_error_over_a_token_sequence_covers_first_to_last_token() {
-    let source = "#[zorvane_test::test(alpha, (beta), gamma)]\nasync fn t() {}\n";
-    let out = Snippet::new(source).check();
-    let err = only_error(&out);
-    assert_eq!(err.message, "invalid argument");
-    assert_eq!(err.covered(), Some("alpha, (beta), gamma"), "{}", out.rendered());
 }
 
 // Every shape of both expansions, in a crate that denies nothing but looks

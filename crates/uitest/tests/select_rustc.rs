@@ -1,6 +1,6 @@
-//! `select!` and `select_biased!` through rustc: the messages and spans of
-//! malformed input, what must not compile, a large select, and lint
-//! cleanliness of the expansion.
+//! `select!` and `select_biased!` through rustc: what must not compile, a
+//! large select, and lint cleanliness of the expansion (the messages of
+//! malformed input: grammar_tables.rs).
 
 use zorvane_uitest::harness::Snippet;
 
@@ -12,42 +12,6 @@ fn in_async_fn(mac: &str, input: &str) -> String {
          pub async fn f() -> i32 {{\n    zorvane::{}! {{ {} }}\n}}\n",
         mac, input
     )
-}
-
-#[test]
-fn malformed_input_is_reported_at_the_offending_token() {
-    // (input, message, source text the error covers); the invocation's own
-    // text stands for the call site.
-    let cases: &[(&str, &str, &str)] = &[
-        ("complete => 1, complete => 2", "multiple `complete` cases found, only one allowed", "complete"),
-        ("default => 1, a = ready(1) => a, default => 2", "multiple `default` cases found, only one allowed", "default"),
-        ("a = ready(1) => if a > 0 { a } else { 0 } b = ready(2) => b", "expected `,`", "b"),
-        ("a = ready(1) => a b = ready(2) => b", "expected `,`", "b"),
-        ("complete = ready(1) => 1", "expected `=>`", "="),
-        ("a ready(1) => a", "expected `=`", "ready"),
-        ("a = ready(1) == 1", "expected `=>`", "INVOCATION"),
-        ("a = ready(1) =>", "unexpected end of input, expected an expression", "INVOCATION"),
-    ];
-    for &(input, message, covered) in cases {
-        for mac in ["select", "select_biased"] {
-            let source = in_async_fn(mac, input);
-            let out = Snippet::new(source.clone()).check();
-            let invocation = format!("zorvane::{}! {{ {} }}", mac, input);
-            let covered = if covered == "INVOCATION" { invocation.as_str() } else { covered };
-            assert_eq!(
-                out.error_texts(),
-                vec![(message.to_string(), covered.to_string())],
-                "{}:\n{}",
-                input,
-                out.rendered()
-            );
-            // The duplicate is the later keyword, not the first one.
-            if message.starts_with("multiple") {
-                let err = out.errors()[0].primary().unwrap().byte_start;
-                assert_eq!(err, source.rfind(covered).unwrap(), "{}", input);
-            }
-        }
-    }
 }
 
 #[test]

@@ -1,5 +1,6 @@
-//! `stream_select!` through rustc's diagnostics: its own messages, the
-//! parser's, rustc's type checks on the expansion, and no lint noise.
+//! `stream_select!` through rustc's diagnostics: its own message, rustc's
+//! type checks on the expansion, and no lint noise (the parser's messages:
+//! grammar_tables.rs).
 
 use zorvane_uitest::harness::{check, clippy, clippy_wanted, editions, Snippet};
 
@@ -24,27 +25,6 @@ fn fewer_than_two_streams_is_reported_at_the_invocation() {
                 "stream select macro needs at least two arguments.".to_string(),
                 invocation.to_string()
             )],
-            "{}",
-            invocation
-        );
-    }
-}
-
-#[test]
-fn parse_failures_point_at_the_offending_token() {
-    let cases = [
-        ("zorvane::stream_select!(a b)", "expected `,`", "b"),
-        ("zorvane::stream_select!(a,, b)", "expected an expression", ","),
-        (
-            "zorvane::stream_select!(a, b +)",
-            "unexpected end of input, expected an expression",
-            "zorvane::stream_select!(a, b +)",
-        ),
-    ];
-    for (invocation, message, covered) in cases {
-        assert_eq!(
-            errors_of(invocation),
-            [(message.to_string(), covered.to_string())],
             "{}",
             invocation
         );

@@ -1,5 +1,5 @@
 //! The async test attribute through rustc: test outcomes of `--test` builds
-//! and the attribute's messages.
+//! (its messages: the table in grammar_tables.rs).
 
 use zorvane_uitest::harness::{clippy_wanted, editions, run_tests, Outcome, Snippet};
 
@@ -82,34 +82,4 @@ fn the_attribute_causes_no_warning() {
     let out = Snippet::new(TESTS).arg("--test").clippy();
     out.assert_ok();
     assert!(out.warnings().is_empty(), "clippy:\n{}", out.rendered());
-}
-
-/// Errors of a `--test` build of `source`.
-fn test_build_errors(source: &str) -> Vec<(String, String)> {
-    run_tests(source).run.compiled.error_texts()
-}
-
-#[test]
-fn rejected_items_leave_only_the_error() {
-    let cases = [
-        ("#[zorvane_test::test(a, b)]\nasync fn f() {}\n", "invalid argument", "a, b"),
-        // With arguments the item is not read at all.
-        ("#[zorvane_test::test(a, b)]\nstruct S;\n", "invalid argument", "a, b"),
-        ("#[zorvane_test::test]\nstruct S;\n", "expected `fn`", "struct"),
-        // The item is gone: had it stayed, the second `f` would be a
-        // duplicate definition.
-        (
-            "#[zorvane_test::test]\npub fn f() {}\n\nfn f() {}\n",
-            "Only async functions are supported",
-            "fn",
-        ),
-    ];
-    for (source, message, covered) in cases {
-        assert_eq!(
-            test_build_errors(source),
-            [(message.to_string(), covered.to_string())],
-            "{}",
-            source
-        );
-    }
 }

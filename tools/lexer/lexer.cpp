@@ -1,7 +1,7 @@
 // Rust source text to the flat token array, following rustc's own lexer
 // rules for where one token ends, and rustc's proc-macro conversion for
 // spacing, lifetimes and doc comments.
-#include "core/lexer.h"
+#include "lexer/lexer.h"
 
 #include <cstdio>
 #include <string>

@@ -1,35 +1,43 @@
-//! A small JSON reader, enough for rustc's diagnostics.
+//! A small JSON reader and writer: enough for rustc's diagnostics and the
+//! proc-macro server's protocol.
 
-use std::collections::BTreeMap;
-
+/// A JSON value. Objects keep their fields in document order, so that a
+/// request is written as it was built.
 #[derive(Debug, Clone, PartialEq)]
 pub enum Json {
     Null,
     Bool(bool),
-    Number(f64),
-    String(String),
+    Num(f64),
+    Str(String),
     Array(Vec<Json>),
-    Object(BTreeMap<String, Json>),
+    Object(Vec<(String, Json)>),
 }
 
 impl Json {
+    /// Parses one JSON document; `None` if it is malformed ([`parse`] says
+    /// why).
+    pub fn parse(text: &str) -> Option<Json> {
+        parse(text).ok()
+    }
+
+    /// The value of the first field named `key`.
     pub fn get(&self, key: &str) -> Option<&Json> {
         match self {
-            Json::Object(map) => map.get(key),
+            Json::Object(fields) => fields.iter().find(|(k, _)| k == key).map(|(_, v)| v),
             _ => None,
         }
     }
 
     pub fn as_str(&self) -> Option<&str> {
         match self {
-            Json::String(s) => Some(s),
+            Json::Str(s) => Some(s),
             _ => None,
         }
     }
 
     pub fn as_usize(&self) -> Option<usize> {
         match self {
-            Json::Number(n) if *n >= 0.0 && n.fract() == 0.0 => Some(*n as usize),
+            Json::Num(n) if *n >= 0.0 && n.fract() == 0.0 => Some(*n as usize),
             _ => None,
         }
     }
@@ -51,6 +59,37 @@ impl Json {
     /// The string at `key`, if there is one.
     pub fn str_at(&self, key: &str) -> Option<&str> {
         self.get(key).and_then(Json::as_str)
+    }
+
+    /// The value as one line of JSON text.
+    pub fn render(&self) -> String {
+        match self {
+            Json::Null => "null".to_string(),
+            Json::Bool(b) => b.to_string(),
+            Json::Num(n) => n.to_string(),
+            Json::Str(s) => {
+                let mut out = String::from("\"");
+                for c in s.chars() {
+                    match c {
+                        '"' => out.push_str("\\\""),
+                        '\\' => out.push_str("\\\\"),
+                        c if (c as u32) < 0x20 => out.push_str(&format!("\\u{:04x}", c as u32)),
+                        c => out.push(c),
+                    }
+                }
+                out.push('"');
+                out
+            }
+            Json::Array(items) => format!("[{}]", items.iter().map(Json::render).collect::<Vec<_>>().join(",")),
+            Json::Object(fields) => format!(
+                "{{{}}}",
+                fields
+                    .iter()
+                    .map(|(k, v)| format!("{}:{}", Json::Str(k.clone()).render(), v.render()))
+                    .collect::<Vec<_>>()
+                    .join(",")
+            ),
+        }
     }
 }
 
@@ -115,7 +154,7 @@ impl<'a> Parser<'a> {
             Some(b'n') => self.literal("null", Json::Null),
             Some(b't') => self.literal("true", Json::Bool(true)),
             Some(b'f') => self.literal("false", Json::Bool(false)),
-            Some(b'"') => self.string().map(Json::String),
+            Some(b'"') => self.string().map(Json::Str),
             Some(b'[') => {
                 self.pos += 1;
                 let mut items = Vec::new();
@@ -136,10 +175,10 @@ impl<'a> Parser<'a> {
             }
             Some(b'{') => {
                 self.pos += 1;
-                let mut map = BTreeMap::new();
+                let mut fields = Vec::new();
                 self.skip_ws();
                 if self.eat(b'}') {
-                    return Ok(Json::Object(map));
+                    return Ok(Json::Object(fields));
                 }
                 loop {
                     self.skip_ws();
@@ -152,10 +191,10 @@ impl<'a> Parser<'a> {
                         return self.err("expected `:`");
                     }
                     let value = self.value(depth + 1)?;
-                    map.insert(key, value);
+                    fields.push((key, value));
                     self.skip_ws();
                     if self.eat(b'}') {
-                        return Ok(Json::Object(map));
+                        return Ok(Json::Object(fields));
                     }
                     if !self.eat(b',') {
                         return self.err("expected `,` or `}`");
@@ -173,7 +212,7 @@ impl<'a> Parser<'a> {
         }
         let text = std::str::from_utf8(&self.bytes[start..self.pos]).unwrap_or("");
         match text.parse::<f64>() {
-            Ok(n) if !text.is_empty() => Ok(Json::Number(n)),
+            Ok(n) if !text.is_empty() => Ok(Json::Num(n)),
             _ => {
                 self.pos = start;
                 self.err("invalid number")
@@ -270,9 +309,20 @@ mod tests {
             .unwrap();
         assert_eq!(doc.get("a").unwrap().as_array().len(), 5);
         assert_eq!(doc.get("a").unwrap().as_array()[0].as_usize(), Some(1));
-        assert_eq!(doc.get("a").unwrap().as_array()[2], Json::Number(-300.0));
+        assert_eq!(doc.get("a").unwrap().as_array()[2], Json::Num(-300.0));
         assert_eq!(doc.str_at("s"), Some("q\"\\\né😀"));
-        assert_eq!(doc.get("o"), Some(&Json::Object(BTreeMap::new())));
+        assert_eq!(doc.get("o"), Some(&Json::Object(Vec::new())));
+    }
+
+    #[test]
+    fn what_is_written_reads_back() {
+        let value = Json::Object(vec![
+            ("b".to_string(), Json::Array(vec![Json::Num(6.0), Json::Null, Json::Bool(false)])),
+            ("a".to_string(), Json::Str("q\"\\\n\u{1}é".to_string())),
+        ]);
+        let text = value.render();
+        assert_eq!(text, r#"{"b":[6,null,false],"a":"q\"\\\u000a\u0001é"}"#);
+        assert_eq!(Json::parse(&text), Some(value));
     }
 
     #[test]

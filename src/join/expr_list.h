@@ -1,0 +1,20 @@
+// The input grammar of join!, try_join! and stream_select!: zero or more
+// expressions, each but the last followed by `,`, with an optional `,` after
+// the last.
+#pragma once
+
+#include <vector>
+
+#include "syntax/ast.h"
+
+namespace zv::syntax {
+class Parser;
+}
+
+namespace zv::join {
+
+// Reads the list to the end of the parser's scope, appending each
+// expression to `out` in input order. False once the parser has failed.
+bool parse_expr_list(syntax::Parser& p, std::vector<const syntax::Expr*>& out);
+
+}  // namespace zv::join

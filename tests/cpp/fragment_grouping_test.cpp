@@ -1,0 +1,129 @@
+// A `macro_rules!` fragment (an invisible group, `⟦…⟧` here) read as an
+// operand comes back parenthesized, since rustc forgets its grouping among
+// the tokens a macro built; wherever its grouping cannot change the reading
+// it comes back as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing.h"
+
+namespace zv {
+namespace {
+
+using testing::Source;
+
+struct Case {
+  MacroId macro;
+  const char* input;
+  const char* want;  // a piece of the expansion's text, invisible groups marked
+};
+
+std::string expansion_text(MacroId macro, const char* input) {
+  Source src(input);
+  Arena arena;
+  TokenVec out = testing::expand(macro, src, arena);
+  return to_string(out, /*mark_invisible=*/true);
+}
+
+TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
+  const Case cases[] = {
+      // Handler bodies, in each operand position.
+      {MacroId::SelectBiased, "x = f => x * ⟦1 + 2⟧,", "=> x * ( 1 + 2 ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦1 + 2⟧ * x,", "=> ( 1 + 2 ) * x ,"},
+      {MacroId::SelectBiased, "x = f => -⟦a + b⟧,", "=> - ( a + b ) ,"},
+      {MacroId::SelectBiased, "x = f => &mut ⟦a + b⟧,", "=> & mut ( a + b ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦a + b⟧ as u8,", "=> ( a + b ) as u8 ,"},
+      {MacroId::SelectBiased, "x = f => ⟦-5⟧.abs(),", "=> ( - 5 ) . abs () ,"},
+      {MacroId::SelectBiased, "x = f => ⟦a + b⟧?,", "=> ( a + b ) ?,"},
+      {MacroId::SelectBiased, "x = f => ⟦v.w⟧[0],", "=> ( v . w ) [ 0 ] ,"},
+      {MacroId::SelectBiased, "x = f => ⟦g.h⟧(1),", "=> ( g . h ) ( 1 ) ,"},
+      {MacroId::SelectBiased, "x = f => 0..⟦a + b⟧,", "=> 0 .. ( a + b ) ,"},
+      {MacroId::SelectBiased, "x = f => return ⟦a + b⟧ * 2,", "=> return ( a + b ) * 2 ,"},
+      {MacroId::Select, "x = f => y * ⟦a + b⟧,", "=> y * ( a + b ) ,"},
+      // Fragments inside a parenthesized one are a new top level.
+      {MacroId::SelectBiased, "x = f => ⟦⟦a + b⟧ * c⟧ * d,", "=> ( ( a + b ) * c ) * d ,"},
+      {MacroId::SelectBiased, "x = f => ⟦⟦a + b⟧ * c⟧,", "=> ⟦ ⟦ a + b ⟧ * c ⟧ ,"},
+      // A statement or arm would end after a block-like start.
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 } - 1⟧,", "=> ( { 1 } - 1 ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦if a { 1 } else { 2 } + 1⟧,", "=> ( if a { 1 } else { 2 } + 1 ) ,"},
+      {MacroId::SelectBiased, "x = f => ⟦match a {} [0]⟧,", "=> ( match a {} [ 0 ] ) ,"},
+      {MacroId::SelectBiased, "x = f => x, complete => ⟦{ 1 } - 1⟧", "Complete => { ( { 1 } - 1 ) } ,"},
+      // `default` and `complete`, and the future expressions.
+      {MacroId::SelectBiased, "x = f => x, default => 2 * ⟦a + b⟧", "_ => 2 * ( a + b ) }"},
+      {MacroId::SelectBiased, "x = f => x, complete => 2 * ⟦a + b⟧", "Complete => { 2 * ( a + b ) } ,"},
+      {MacroId::SelectBiased, "x = ⟦a + b⟧.fuse() => x", "let mut _0 = ( a + b ) . fuse () ;"},
+      {MacroId::Join, "⟦&mut a as &mut R⟧.fuse()", "maybe_done ( ( & mut a as & mut R ) . fuse () ) ;"},
+      {MacroId::TryJoin, "a, ⟦b + c⟧.d()", "maybe_done ( ( b + c ) . d () ) ;"},
+      {MacroId::StreamSelect, "⟦a + b⟧.fuse(), c", "Some ( ( a + b ) . fuse () )"},
+
+      // Left as they are where their reading cannot change: the whole
+      // body, future or argument...
+      {MacroId::SelectBiased, "x = f => ⟦a + b⟧,", "=> ⟦ a + b ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => x, default => ⟦a + b⟧", "_ => ⟦ a + b ⟧ }"},
+      {MacroId::SelectBiased, "x = f => x, complete => ⟦a + b⟧", "Complete => { ⟦ a + b ⟧ } ,"},
+      {MacroId::SelectBiased, "x = ⟦a.b()⟧ => x", "let mut _0 = ⟦ a . b () ⟧ ;"},
+      {MacroId::Join, "⟦a.b()⟧", "maybe_done ( ⟦ a . b () ⟧ ) ;"},
+      {MacroId::StreamSelect, "⟦a.b()⟧, c", "Some ( ⟦ a . b () ⟧ )"},
+      // ... a block-like start that a statement goes on after, or that is
+      // not at the start of a statement ...
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 }.max(0) - 1⟧,", "=> ⟦ { 1 } . max ( 0 ) - 1 ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => ⟦{ 1 }? - 1⟧,", "=> ⟦ { 1 } ? - 1 ⟧ ,"},
+      {MacroId::SelectBiased, "x = ⟦{ a } - 1⟧ => x", "let mut _0 = ⟦ { a } - 1 ⟧ ;"},
+      {MacroId::Join, "⟦{ a } - 1⟧", "maybe_done ( ⟦ { a } - 1 ⟧ ) ;"},
+      // ... one tree, which has nothing to lose...
+      {MacroId::SelectBiased, "x = f => ⟦y⟧ * 2,", "=> ⟦ y ⟧ * 2 ,"},
+      {MacroId::SelectBiased, "x = f => ⟦(a + b)⟧ * 2,", "=> ⟦ ( a + b ) ⟧ * 2 ,"},
+      // ... inside a group of the user's, which rustc gets back whole...
+      {MacroId::SelectBiased, "x = f => g(⟦a + b⟧ * 2),", "=> g ( ⟦ a + b ⟧ * 2 ) ,"},
+      {MacroId::SelectBiased, "x = f => { ⟦a + b⟧ * 2 }", "=> { ⟦ a + b ⟧ * 2 } ,"},
+      // ... and bounded by what surrounds it, not by precedence.
+      {MacroId::SelectBiased, "x = f => y = ⟦a + b⟧,", "=> y = ⟦ a + b ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => y += ⟦a + b⟧,", "=> y += ⟦ a + b ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => return ⟦a + b⟧,", "=> return ⟦ a + b ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => if ⟦a == b⟧ { 1 } else { 2 },", "=> if ⟦ a == b ⟧ { 1 }"},
+      {MacroId::SelectBiased, "x = f => match ⟦a + b⟧ { _ => 1 },", "=> match ⟦ a + b ⟧ {"},
+      {MacroId::SelectBiased, "x = f => move || ⟦a + b⟧,", "=> move || ⟦ a + b ⟧ ,"},
+  };
+  for (const Case& c : cases) {
+    std::string text = expansion_text(c.macro, c.input);
+    EXPECT_NE(text.find(c.want), std::string::npos) << c.input << "\n" << text;
+  }
+}
+
+TEST(FragmentGrouping, TestBodyStatements) {
+  auto body = [](const char* item) {
+    Source args("");
+    Source src(item);
+    Arena arena;
+    return to_string(testing::expand_attr(args, src, arena), /*mark_invisible=*/true);
+  };
+  // After inner attributes the statements are printed one by one.
+  EXPECT_NE(body("async fn t() { #![allow(unused)] let v = ⟦1 + 2⟧ * 3; let w = ⟦v - 1⟧; ⟦v + w⟧.abs() }")
+                .find("{ let v = ( 1 + 2 ) * 3 ; let w = ⟦ v - 1 ⟧ ; ( v + w ) . abs () }"),
+            std::string::npos);
+  EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦{ 1 } - 1⟧; ⟦{ 2 } - 2⟧ }").find("{ ( { 1 } - 1 ) ; ( { 2 } - 2 ) }"),
+            std::string::npos);
+  // Otherwise the body is handed back whole, grouping and all.
+  EXPECT_NE(body("async fn t() { let v = ⟦1 + 2⟧ * 3; }").find("async { let v = ⟦ 1 + 2 ⟧ * 3 ; }"),
+            std::string::npos);
+}
+
+// The parentheses carry the fragment's span; what is inside keeps its own.
+TEST(FragmentGrouping, ParenthesesCarryTheFragmentsSpan) {
+  Source src("x = f => y * ⟦1 + 2⟧,");
+  Arena arena;
+  TokenVec out = testing::expand(MacroId::SelectBiased, src, arena);
+  EXPECT_NE(testing::spans(out, src).find("y@y *@* ()@⟦1 + 2⟧ 1@1 +@+ 2@2 ,@<call>"), std::string::npos)
+      << testing::spans(out, src);
+  const Token* paren = nullptr;
+  for (const Token& t : out)
+    if (t.is_group(Delim::Paren) && t.span != kCallSite) paren = &t;
+  ASSERT_NE(paren, nullptr);
+  EXPECT_EQ(paren->span_open, paren->span);
+  EXPECT_EQ(paren->span_close, paren->span);
+  EXPECT_EQ(paren->origin, kNoOrigin);  // built here: not the host's own tree
+}
+
+}  // namespace
+}  // namespace zv
