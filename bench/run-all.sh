@@ -3,7 +3,7 @@
 # their goals beside them.
 #   bench/run-all.sh [--quick]
 # --quick takes fewer runs (noisier figures). The steps print their own
-# detail as they go; the table comes last. Takes about 15 minutes (5 with
+# detail as they go; the table comes last. Takes about 18 minutes (6 with
 # --quick). Build trees: build-bench/ (CMake), target-perf-*/ (cargo).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +29,8 @@ echo "== 3. building the library"
 "$root/bench/libbuild.sh" "$lib_runs"
 echo "== 1. cost inside a real build"
 "$root/bench/buildcost/run.sh" "$cost_runs"
+echo "== 1a. incremental re-check against the floor and the twin"
+if [ "${1:-}" = "--quick" ]; then "$root/bench/buildcost/recheck.sh" --quick; else "$root/bench/buildcost/recheck.sh"; fi
 echo "== 1b. the bridge per token, inside rustc"
 "$root/bench/bridge/run.sh" "$bridge_n" "$bridge_runs"
 
@@ -59,6 +61,13 @@ pe = float(kv.get("passes.parse_crate.expanded", 0)) + float(kv.get("passes.expa
 tot = float(kv.get("passes.total.expanded", 0))
 if tot:
     row(f"   parse+expand passes: {pw:.3f} s vs {pe:.3f} s, extra / total", f"{(pw - pe) / tot * 100:+.2f} %", "<= 2 %")
+row("   incremental re-check, 400 invocations: macros / floor / twin", "", "")
+for mode in ("dev", "release"):
+    for key, label in (("front", "parse+expand passes"), ("wall", "whole re-check")):
+        vals = [kv.get(f"recheck.{mode}.{key}.{c}") for c in ("macros", "floor", "twin", "ratio_floor")]
+        if vals[0]:
+            goal = "<= 1.05" if key == "front" else "-"
+            row(f"   {mode}, {label}: {vals[0]} / {vals[1]} / {vals[2]} s, to the floor", vals[3], goal)
 row("   bridge, input side per token (attribute over a large fn)", get("bridge.in_ns_per_token", " ns"), "-")
 row("   bridge, output side per token, net of lexing (large join!)", get("bridge.out_ns_per_token", " ns"), "-")
 

@@ -6,6 +6,7 @@
 
 #include "core/abi.h"
 #include "core/codec.h"
+#include "core/expansions.h"
 #include "fuzz_common.h"
 
 using namespace zv;
@@ -28,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The macro is picked from the length, so the buffer itself stays intact;
-  // 6 is no macro at all.
-  auto id = static_cast<std::uint32_t>(size % 7);
+  // one past the last is no macro at all.
+  constexpr auto kLast = static_cast<std::uint32_t>(MacroId::StreamSelect);
+  auto id = static_cast<std::uint32_t>(size % (kLast + 2));
   ZvOutput o = zv_expand(id, data, size);
-  std::size_t want = id == 4 ? 2 : 1;
-  bool valid = id < 6 && streams && streams->size() == want;
+  std::size_t want = id == static_cast<std::uint32_t>(MacroId::Test) ? 2 : 1;
+  bool valid = id <= kLast && streams && streams->size() == want;
   if (!valid) {
     fuzz::check(o.status == 1 && o.len > 0 && o.data != nullptr, "a bad call fails with a message");
   } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/arena.h"
+#include "core/codec.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
 
@@ -169,13 +170,13 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
     std::uint8_t kind = 0;
     if (!u8(kind)) return std::nullopt;
     Token t;
-    switch (kind) {
-      case 0:
+    switch (static_cast<EntryKind>(kind)) {
+      case EntryKind::Ident:
         t.kind = TokKind::Ident;
         if (!u32(t.span) || !text(t.text)) return std::nullopt;
         out.push_back(t);
         break;
-      case 1: {
+      case EntryKind::Punct: {
         std::uint8_t ch = 0, spacing = 0;
         if (!u8(ch) || !u8(spacing) || !u32(t.span) || spacing > 1) return std::nullopt;
         if (std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(ch)) == std::string_view::npos)
@@ -186,12 +187,12 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
         out.push_back(t);
         break;
       }
-      case 2:
+      case EntryKind::Literal:
         t.kind = TokKind::Literal;
         if (!u32(t.span) || !text(t.text)) return std::nullopt;
         out.push_back(t);
         break;
-      case 3: {
+      case EntryKind::Group: {
         std::uint8_t delim = 0;
         std::uint32_t inside = 0;
         if (!u8(delim) || delim > 3 || !u32(t.span) || !u32(t.span_open) || !u32(t.span_close) || !u32(inside))
@@ -204,14 +205,14 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
         open.push_back({out.size() - 1, inside});
         break;
       }
-      case 4: {
+      case EntryKind::Splice: {
         std::uint32_t at = 0;
         if (!u32(at) || at >= input.size()) return std::nullopt;
         TokenSpan tree = input.subspan(at, input[at].next(at) - at);
         out.insert(out.end(), tree.begin(), tree.end());
         break;
       }
-      case 5: {
+      case EntryKind::Text: {
         std::string_view run;
         if (!text(run)) return std::nullopt;
         SourceMap map;

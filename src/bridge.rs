@@ -1,8 +1,8 @@
 //! Carries token streams to the C++ core and back.
 //!
 //! The input goes over as the flat buffer that the core decodes (see
-//! `src/core/codec.h`): spans travel as indices into a table kept here, and
-//! every input tree is kept by its flat index, so that the core can ask for a
+//! `src/core/codec.h`): every input tree is kept here by its flat index, and
+//! a span travels as a number that names the tree it belongs to, so that the core can ask for a
 //! user's tree back unchanged ("splice"). That is the only way a group keeps
 //! its own open and close spans: a group built here can have one span only.
 //! Runs of generated call-site tokens come back as source text, lexed here
@@ -25,6 +25,7 @@ extern "C" {
     fn zv_free(data: *mut u8, len: usize);
 }
 
+// Entry kinds of the buffer: `EntryKind` in src/core/codec.h.
 const KIND_IDENT: u8 = 0;
 const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
@@ -49,7 +50,7 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
         }
         panic!("{}", message);
     }
-    match decode(output.bytes(), &input.spans, &input.trees) {
+    match decode(output.bytes(), &input.trees) {
         Some(stream) => stream,
         None => panic!("internal error: malformed token buffer from the macro core"),
     }
@@ -86,10 +87,14 @@ fn count(n: usize) -> u32 {
     }
 }
 
-/// The encoded input, with the spans and trees its indices refer to.
+/// The encoded input, with the trees its indices refer to.
+///
+/// Span numbers: 0 is the call site, 3k + 1 the span of tree k, 3k + 2 and
+/// 3k + 3 the open and close spans of group k. Numbering them by tree costs
+/// nothing per token here, where every step runs unoptimised in users' dev
+/// builds; the few that the core sends back are looked up in `span`.
 struct Input {
     buf: Vec<u8>,
-    spans: Vec<Span>,
     trees: Vec<TokenTree>,
 }
 
@@ -102,7 +107,7 @@ struct Open {
 
 impl Input {
     fn new() -> Input {
-        Input { buf: Vec::new(), spans: vec![Span::call_site()], trees: Vec::new() }
+        Input { buf: Vec::with_capacity(1024), trees: Vec::with_capacity(64) }
     }
 
     fn u8(&mut self, v: u8) {
@@ -118,10 +123,11 @@ impl Input {
         self.buf.extend_from_slice(s.as_bytes());
     }
 
-    fn span(&mut self, span: Span) {
-        let id = count(self.spans.len());
-        self.spans.push(span);
-        self.u32(id);
+    /// The number of span `which` (0 span, 1 open, 2 close) of the tree
+    /// about to be pushed.
+    fn span(&mut self, which: u32) {
+        let first = count(self.trees.len().saturating_mul(3).saturating_add(3));
+        self.u32(first - 2 + which);
     }
 
     fn patch_count(&mut self, at: usize, first: usize) {
@@ -145,7 +151,7 @@ impl Input {
             match &tree {
                 TokenTree::Ident(ident) => {
                     self.u8(KIND_IDENT);
-                    self.span(ident.span());
+                    self.span(0);
                     // Display gives `r#name` for a raw identifier.
                     self.text(&ident.to_string());
                 }
@@ -157,11 +163,11 @@ impl Input {
                         Spacing::Alone => 0,
                         Spacing::Joint => 1,
                     });
-                    self.span(punct.span());
+                    self.span(0);
                 }
                 TokenTree::Literal(literal) => {
                     self.u8(KIND_LITERAL);
-                    self.span(literal.span());
+                    self.span(0);
                     self.text(&literal.to_string());
                 }
                 TokenTree::Group(group) => {
@@ -172,9 +178,9 @@ impl Input {
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
                     });
-                    self.span(group.span());
-                    self.span(group.span_open());
-                    self.span(group.span_close());
+                    self.span(0);
+                    self.span(1);
+                    self.span(2);
                     let count_at = self.buf.len();
                     self.u32(0);
                     let iter = group.stream().into_iter();
@@ -192,16 +198,23 @@ struct Reader<'a> {
 }
 
 impl<'a> Reader<'a> {
+    // Plain indexing: unlike `get`, it needs no function call when this
+    // crate is built unoptimised, as in users' dev builds.
     fn u8(&mut self) -> Option<u8> {
-        let v = *self.buf.get(self.pos)?;
+        if self.pos >= self.buf.len() {
+            return None;
+        }
         self.pos += 1;
-        Some(v)
+        Some(self.buf[self.pos - 1])
     }
 
     fn u32(&mut self) -> Option<u32> {
-        let bytes = self.buf.get(self.pos..self.pos.checked_add(4)?)?;
+        if self.buf.len() - self.pos < 4 {
+            return None;
+        }
+        let (b, p) = (self.buf, self.pos);
         self.pos += 4;
-        Some(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
+        Some(b[p] as u32 | (b[p + 1] as u32) << 8 | (b[p + 2] as u32) << 16 | (b[p + 3] as u32) << 24)
     }
 
     fn text(&mut self) -> Option<&'a str> {
@@ -211,8 +224,19 @@ impl<'a> Reader<'a> {
         std::str::from_utf8(bytes).ok()
     }
 
-    fn span(&mut self, spans: &[Span]) -> Option<Span> {
-        spans.get(self.u32()? as usize).copied()
+    /// The span that a number of `Input` names.
+    fn span(&mut self, trees: &[TokenTree]) -> Option<Span> {
+        let id = self.u32()? as usize;
+        if id == 0 {
+            return Some(Span::call_site());
+        }
+        let tree = trees.get((id - 1) / 3)?;
+        match ((id - 1) % 3, tree) {
+            (0, tree) => Some(tree.span()),
+            (1, TokenTree::Group(group)) => Some(group.span_open()),
+            (2, TokenTree::Group(group)) => Some(group.span_close()),
+            _ => None,
+        }
     }
 }
 
@@ -228,7 +252,10 @@ struct Frame {
 
 impl Frame {
     fn new(left: u32, group: Option<(Delimiter, Span)>) -> Frame {
-        Frame { parts: Vec::new(), trees: Vec::new(), left, group }
+        // Most entries are one tree each; growing a Vec step by step costs
+        // calls here, unoptimised. Bounded, since `left` is not checked yet.
+        let trees = Vec::with_capacity(left.min(1024) as usize);
+        Frame { parts: Vec::new(), trees, left, group }
     }
 
     fn flush(&mut self) {
@@ -250,8 +277,9 @@ impl Frame {
     }
 }
 
-/// Rebuilds the core's output stream; None for a malformed buffer.
-fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream> {
+/// Rebuilds the core's output stream; None for a malformed buffer (but
+/// see `ident` for the one check left to the host).
+fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
     let mut r = Reader { buf, pos: 0 };
     let total = r.u32()?;
     let mut stack = vec![Frame::new(total, None)];
@@ -273,7 +301,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
         top.left -= 1;
         match r.u8()? {
             KIND_IDENT => {
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 let text = r.text()?;
                 top.trees.push(TokenTree::Ident(ident(text, span)?));
             }
@@ -284,7 +312,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                     1 => Spacing::Joint,
                     _ => return None,
                 };
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
                     return None;
                 }
@@ -293,7 +321,7 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                 top.trees.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 let text = r.text()?;
                 push_literal(text, span, &mut top.trees)?;
             }
@@ -305,11 +333,11 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
                     3 => Delimiter::None,
                     _ => return None,
                 };
-                let span = r.span(spans)?;
+                let span = r.span(trees)?;
                 // A group built here has one span; the open and close spans
                 // survive only through a splice.
-                r.span(spans)?;
-                r.span(spans)?;
+                r.span(trees)?;
+                r.span(trees)?;
                 let inside = r.u32()?;
                 if inside > top.left {
                     return None;
@@ -332,12 +360,23 @@ fn decode(buf: &[u8], spans: &[Span], trees: &[TokenTree]) -> Option<TokenStream
     }
 }
 
+/// None for a text that `Ident::new` or `Ident::new_raw` would panic on.
+/// ASCII names are checked here; a name with other characters is left to the
+/// host's own Unicode rules (it panics on an invalid one, but the core only
+/// sends names that it read from the host).
 fn ident(text: &str, span: Span) -> Option<Ident> {
     let (raw, name) = match text.strip_prefix("r#") {
         Some(name) => (true, name),
         None => (false, text),
     };
-    if name.is_empty() {
+    let first = *name.as_bytes().first()?;
+    if name.is_ascii() {
+        let word = |b: u8| b.is_ascii_alphanumeric() || b == b'_';
+        if first.is_ascii_digit() || !name.bytes().all(word) {
+            return None;
+        }
+    }
+    if raw && matches!(name, "_" | "self" | "Self" | "super" | "crate") {
         return None;
     }
     Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })

@@ -15,13 +15,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 n="${1:-20000}"
 runs="${2:-5}"
-work="$root/target-perf-bridge"
-export CARGO_TARGET_DIR="$work/target"
-mkdir -p "$work"
-
-cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON >/dev/null
-cmake --build "$root/build-bench" -j"$(nproc)" --target zv-expand >/dev/null 2>&1
-python3 "$root/bench/bridge/gen.py" "$work" "$root/build-bench/zv-expand" "$n" >/dev/null
+. "$root/bench/generated.sh"
+generated_crates bridge bridge/gen.py "$n"
 
 # Flat token counts as the core sees them: one line per output entry.
 # The attribute's output is its input less `async` plus about 20 tokens.

@@ -4,7 +4,13 @@ macros 1,000 times, `expanded` holds the expansion of every invocation in its
 place (made by the command-line expander). Comparing `cargo check` of the two
 shows what the macros themselves cost a build.
 
-    gen.py OUT_DIR ZV_EXPAND [COUNT]
+    gen.py OUT_DIR ZV_EXPAND [COUNT] [--floor]
+
+With --floor, only the five function-like macros are used, and a third
+crate, `floor`, makes each invocation through a proc macro that ignores its
+input and hands rustc the precomputed expansion (`TokenStream::from_str`):
+the least any proc macro can cost. Its macros come from the generated
+proc-macro crate `floor_macros`, built like any dependency.
 """
 import os
 import subprocess
@@ -25,6 +31,19 @@ pub async fn ok(x: u64) -> Result<u64, String> { Ok(x) }
 
 # The realistic mix, out of every 20 invocations.
 MIX = ["join"] * 5 + ["try_join"] * 3 + ["select"] * 4 + ["select_biased"] * 2 + ["stream_select"] * 3 + ["test"] * 3
+FUNCTION_LIKE = [k for k in MIX if k != "test"]
+
+# The floor's invocations take the path that the support crate's wrappers
+# give the real ones: all tokens through a `macro_rules` matcher, the crate
+# imported under its private name, then the proc macro.
+FLOOR_PRELUDE = PRELUDE + """
+macro_rules! floor {
+    ($name:ident, $($tokens:tt)*) => {{
+        use ::zorvane::{self as __zorvane_crate};
+        floor_macros::$name!($($tokens)*)
+    }};
+}
+"""
 
 
 def size_for(i):
@@ -65,16 +84,45 @@ def macro_call(name, tokens):
     return f"zorvane::{name}!({tokens})"
 
 
-def expand(zv_expand, name, tokens):
+def engine_output(zv_expand, name, tokens):
     cmd = [zv_expand, name] + (["", tokens] if name == "test" else [tokens])
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout.strip()
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def in_wrapper_scope(name, out):
     if name == "test":
         return out
     # The wrapper macro's own scope: the support crate under its private name.
     return f"{{ use ::zorvane as __zorvane_crate; {out} }}"
 
 
-def write_crate(path, name, body):
+def rust_raw_string(text):
+    hashes = "#"
+    while f'"{hashes}' in text:
+        hashes += "#"
+    return f'r{hashes}"{text}"{hashes}'
+
+
+def write_floor_macros(path, outputs):
+    os.makedirs(os.path.join(path, "src"), exist_ok=True)
+    with open(os.path.join(path, "Cargo.toml"), "w") as f:
+        f.write("""[package]
+name = "floor_macros"
+version = "0.1.0"
+edition = "2021"
+publish = false
+
+[lib]
+proc-macro = true
+""")
+    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
+        f.write("extern crate proc_macro;\nuse proc_macro::TokenStream;\nuse std::str::FromStr;\n")
+        for i, out in enumerate(outputs):
+            f.write(f"#[proc_macro]\npub fn e{i}(_: TokenStream) -> TokenStream {{\n"
+                    f"    TokenStream::from_str({rust_raw_string(out)}).unwrap()\n}}\n")
+
+
+def write_crate(path, name, body, extra_deps=""):
     os.makedirs(os.path.join(path, "src"), exist_ok=True)
     with open(os.path.join(path, "Cargo.toml"), "w") as f:
         f.write(f"""[package]
@@ -86,7 +134,7 @@ publish = false
 [dependencies]
 zorvane = {{ path = "{ROOT}/crates/zorvane" }}
 zorvane_test = {{ path = "{ROOT}/crates/zorvane_test" }}
-
+{extra_deps}
 [workspace]
 """)
     with open(os.path.join(path, "src", "lib.rs"), "w") as f:
@@ -94,17 +142,27 @@ zorvane_test = {{ path = "{ROOT}/crates/zorvane_test" }}
 
 
 def main():
-    out_dir, zv_expand = sys.argv[1], sys.argv[2]
-    count = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
-    with_macros, expanded = [PRELUDE], [PRELUDE]
+    args = [a for a in sys.argv[1:] if a != "--floor"]
+    floor = "--floor" in sys.argv[1:]
+    out_dir, zv_expand = args[0], args[1]
+    count = int(args[2]) if len(args) > 2 else 1000
+    mix = FUNCTION_LIKE if floor else MIX
+    with_macros, expanded, floored, outputs = [PRELUDE], [PRELUDE], [FLOOR_PRELUDE], []
     for i in range(count):
-        kind = MIX[i % len(MIX)]
+        kind = mix[i % len(mix)]
         wrapper, name, tokens = invocation(kind, i, size_for(i))
+        out = engine_output(zv_expand, name, tokens)
         with_macros.append(wrapper.replace("@@", macro_call(name, tokens)))
-        expanded.append(wrapper.replace("@@", expand(zv_expand, name, tokens)))
+        expanded.append(wrapper.replace("@@", in_wrapper_scope(name, out)))
+        floored.append(wrapper.replace("@@", f"floor!(e{i}, {tokens})"))
+        outputs.append(out)
     write_crate(os.path.join(out_dir, "with_macros"), "bench_with_macros", "".join(with_macros))
     write_crate(os.path.join(out_dir, "expanded"), "bench_expanded", "".join(expanded))
-    print(f"wrote {count} invocations to {out_dir}/with_macros and {out_dir}/expanded")
+    if floor:
+        write_floor_macros(os.path.join(out_dir, "floor_macros"), outputs)
+        deps = f'floor_macros = {{ path = "{out_dir}/floor_macros" }}\n'
+        write_crate(os.path.join(out_dir, "floor"), "bench_floor", "".join(floored), deps)
+    print(f"wrote {count} invocations to {out_dir}")
 
 
 if __name__ == "__main__":

@@ -14,13 +14,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 runs="${1:-5}"
-work="$root/target-perf-buildcost"
-export CARGO_TARGET_DIR="$work/target"
-mkdir -p "$work"
-
-cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON >/dev/null
-cmake --build "$root/build-bench" -j"$(nproc)" --target zv-expand >/dev/null 2>&1
-python3 "$root/bench/buildcost/gen.py" "$work" "$root/build-bench/zv-expand" 1000 >/dev/null
+. "$root/bench/generated.sh"
+generated_crates buildcost buildcost/gen.py 1000
 
 check() {  # crate mode -> "wall_seconds cpu_seconds"
   local crate="$1" mode="$2" flag="" incr=0

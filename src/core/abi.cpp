@@ -40,6 +40,9 @@ ZvOutput run(std::uint32_t macro_id, const std::uint8_t* input, std::size_t inpu
   if (inputs->size() != want) return failure("wrong number of token streams");
   zv::Arena arena;
   zv::TokenVec out = zv::expand(static_cast<zv::MacroId>(macro_id), *inputs, arena);
+#ifndef NDEBUG
+  if (!zv::splices_intact(out, *inputs)) return failure("a spliced input tree was edited");
+#endif
   std::vector<std::uint8_t> buf = zv::encode_stream(out);
   return copy_out(buf.data(), buf.size(), 0);
 }

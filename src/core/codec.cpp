@@ -1,7 +1,9 @@
 #include "core/codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace zv {
@@ -58,12 +60,12 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
     t.origin = static_cast<std::uint32_t>(flat++);
     std::uint8_t kind = 0;
     if (!r.u8(kind)) return false;
-    switch (kind) {
-      case 0:
+    switch (static_cast<EntryKind>(kind)) {
+      case EntryKind::Ident:
         t.kind = TokKind::Ident;
         if (!r.u32(t.span) || !r.text(t.text) || t.text.empty()) return false;
         break;
-      case 1: {
+      case EntryKind::Punct: {
         std::uint8_t ch = 0, spacing = 0;
         if (!r.u8(ch) || !r.u8(spacing) || !r.u32(t.span) || spacing > 1) return false;
         t.kind = TokKind::Punct;
@@ -71,11 +73,11 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
         break;
       }
-      case 2:
+      case EntryKind::Literal:
         t.kind = TokKind::Literal;
         if (!r.u32(t.span) || !r.text(t.text) || t.text.empty()) return false;
         break;
-      case 3: {
+      case EntryKind::Group: {
         std::uint8_t delim = 0;
         if (!r.u8(delim) || delim > 3) return false;
         if (!r.u32(t.span) || !r.u32(t.span_open) || !r.u32(t.span_close) || !r.u32(t.len)) return false;
@@ -96,20 +98,44 @@ bool decode_stream(Reader& r, std::uint64_t& flat, TokenVec& out) {
   return true;
 }
 
+// Sizes that the format holds in a u32, checked as the bridge checks its own.
+std::uint32_t narrow(std::size_t n) {
+  if (n > UINT32_MAX) throw std::length_error("macro output too large for the token buffer");
+  return static_cast<std::uint32_t>(n);
+}
+
+// Writes into a buffer sized up front for the worst case (see encode), so
+// that no write checks or grows it.
 class Writer {
  public:
-  void u8(std::uint8_t v) { buf.push_back(v); }
+  explicit Writer(std::size_t capacity) : buf(capacity) {}
+  // Overruns would be writes past the vector's storage, which the sanitizer
+  // builds of the tests and fuzzers catch; texts are checked here too.
+  void u8(std::uint8_t v) { buf[pos++] = v; }
+  void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
+  void kind(EntryKind k) { u8(static_cast<std::uint8_t>(k)); }
   void u32(std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) buf.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    patch_u32(pos, v);
+    pos += 4;
   }
   void patch_u32(std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
+  void bytes(std::string_view s) {
+    assert(buf.size() - pos >= s.size());
+    std::memcpy(buf.data() + pos, s.data(), s.size());
+    pos += s.size();
+  }
   void text(std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    buf.insert(buf.end(), s.begin(), s.end());
+    u32(narrow(s.size()));
+    bytes(s);
+  }
+  std::vector<std::uint8_t> finish() {
+    buf.resize(pos);
+    return std::move(buf);
   }
   std::vector<std::uint8_t> buf;
+  std::size_t pos = 0;
 };
 
 // Deepest group nesting that one text run may hold.
@@ -219,37 +245,70 @@ std::vector<std::uint8_t> runnable(TokenSpan toks) {
 char close_of(Delim d) { return d == Delim::Paren ? ')' : d == Delim::Brace ? '}' : ']'; }
 char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{' : '['; }
 
-// Appends the text of the whole trees [begin, end): a space after every
-// token but a joint punctuation character, so that rustc gives back the
-// same spacing.
-void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& out) {
+// What the text just written ends with, for deciding on a space before the
+// next token.
+enum class Last : std::uint8_t { Nothing, Word, Literal, AlonePunct, JointPunct, Delimiter };
+
+// Whether `t` written right after `last` would lex differently (merge with
+// it, or make it joint). Spaces are written only there: every one is a token
+// more for rustc's lexer. A word before `#`, `'` or a literal would be a
+// prefix (`r#x`, `b'x'`, reserved ones); a literal keeps its space but
+// before `,` `;`, so that `1.` or a suffix cannot form; `#` before a
+// literal would be a guarded string.
+bool needs_space(Last last, const Token& t) {
+  switch (last) {
+    case Last::Nothing:
+    case Last::JointPunct:
+    case Last::Delimiter:
+      return false;
+    case Last::Word:
+      return t.kind == TokKind::Ident || t.kind == TokKind::Literal ||
+             (t.kind == TokKind::Punct && (t.ch == '#' || t.ch == '\''));
+    case Last::Literal:
+      return !(t.kind == TokKind::Group || (t.kind == TokKind::Punct && (t.ch == ',' || t.ch == ';')));
+    case Last::AlonePunct:
+      // Not joint to a delimiter either: some hosts then show `=[`.
+      return t.kind != TokKind::Ident;
+  }
+  return true;
+}
+
+// Appends the text of the whole trees [begin, end), such that rustc lexes it
+// back to the same tokens with the same spacing.
+void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
   // A leading `#!` would be taken for a shebang line.
-  if (toks[begin].is_punct('#')) out.push_back(' ');
+  if (toks[begin].is_punct('#')) out.ch(' ');
   struct Close {
     std::size_t at;
     char ch;
   };
   std::vector<Close> closes;
+  Last last = Last::Nothing;
   for (std::size_t i = begin; i <= end; ++i) {
     while (!closes.empty() && closes.back().at <= i) {
-      out.push_back(closes.back().ch);
-      out.push_back(' ');
+      out.ch(closes.back().ch);
+      last = Last::Delimiter;
       closes.pop_back();
     }
     if (i == end) break;
     const Token& t = toks[i];
+    if (needs_space(last, t)) out.ch(' ');
     switch (t.kind) {
       case TokKind::Ident:
+        out.bytes(t.text);
+        last = Last::Word;
+        break;
       case TokKind::Literal:
-        out.append(t.text);
-        out.push_back(' ');
+        out.bytes(t.text);
+        last = Last::Literal;
         break;
       case TokKind::Punct:
-        out.push_back(t.ch);
-        if (t.spacing == Spacing::Alone) out.push_back(' ');
+        out.ch(t.ch);
+        last = t.spacing == Spacing::Joint ? Last::JointPunct : Last::AlonePunct;
         break;
       case TokKind::Group:
-        out.push_back(open_of(t.delim));
+        out.ch(open_of(t.delim));
+        last = Last::Delimiter;
         closes.push_back({i + 1 + t.len, close_of(t.delim)});
         break;
     }
@@ -257,8 +316,12 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, std::string& o
 }
 
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
-  Writer w;
-  w.buf.reserve(toks.size() * 12 + 4);
+  narrow(toks.size());  // bounds every entry count below
+  // The larger of what a token takes as an entry and as a run of its own
+  // (5 bytes, a leading space, a space before it, its text or delimiters).
+  std::size_t capacity = 4;
+  for (const Token& t : toks) capacity += t.is_group() ? 18 : t.is_punct() ? 8 : 9 + t.text.size();
+  Writer w(capacity);
   w.u32(0);  // entry count, patched at the end
   struct Open {
     std::size_t end;         // token index just past the group
@@ -269,7 +332,6 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   std::uint32_t written = 0;
   // Text runs go to the host only, next to splices.
   std::vector<std::uint8_t> ok = splices ? runnable(toks) : std::vector<std::uint8_t>();
-  std::string text;
   auto close_ended = [&](std::size_t i) {
     while (!open.empty() && open.back().end <= i) {
       w.patch_u32(open.back().count_at, written - open.back().written);
@@ -281,7 +343,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
     const Token& t = toks[i];
     ++written;
     if (splices && t.origin != kNoOrigin) {
-      w.u8(4);
+      w.kind(EntryKind::Splice);
       w.u32(t.origin);
       i = t.next(static_cast<std::uint32_t>(i));
       close_ended(i);
@@ -292,38 +354,39 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       std::size_t end = open.empty() ? toks.size() : open.back().end;
       std::size_t j = i;
       while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
-      text.clear();
-      run_text(toks, i, j, text);
-      w.u8(5);
-      w.text(text);
+      w.kind(EntryKind::Text);
+      std::size_t len_at = w.pos;
+      w.u32(0);
+      run_text(toks, i, j, w);
+      w.patch_u32(len_at, narrow(w.pos - len_at - 4));
       i = j;
       close_ended(i);
       continue;
     }
     switch (t.kind) {
       case TokKind::Ident:
-        w.u8(0);
+        w.kind(EntryKind::Ident);
         w.u32(t.span);
         w.text(t.text);
         break;
       case TokKind::Punct:
-        w.u8(1);
+        w.kind(EntryKind::Punct);
         w.u8(static_cast<std::uint8_t>(t.ch));
         w.u8(t.spacing == Spacing::Joint ? 1 : 0);
         w.u32(t.span);
         break;
       case TokKind::Literal:
-        w.u8(2);
+        w.kind(EntryKind::Literal);
         w.u32(t.span);
         w.text(t.text);
         break;
       case TokKind::Group:
-        w.u8(3);
+        w.kind(EntryKind::Group);
         w.u8(static_cast<std::uint8_t>(t.delim));
         w.u32(t.span);
         w.u32(t.span_open);
         w.u32(t.span_close);
-        open.push_back({i + 1 + t.len, w.buf.size(), written});
+        open.push_back({i + 1 + t.len, w.pos, written});
         w.u32(t.len);
         break;
     }
@@ -332,7 +395,7 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   }
   close_ended(toks.size() + 1);
   w.patch_u32(0, written);
-  return std::move(w.buf);
+  return w.finish();
 }
 
 }  // namespace
@@ -350,6 +413,38 @@ std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, st
     if (!decode_stream(r, flat, s)) return std::nullopt;
   if (r.remaining() != 0) return std::nullopt;
   return out;
+}
+
+bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
+  std::vector<std::size_t> firsts;  // flat index of each stream's first entry
+  std::size_t total = 0;
+  for (const TokenVec& s : inputs) {
+    firsts.push_back(total);
+    total += s.size();
+  }
+  for (std::uint32_t i = 0; i < out.size();) {
+    const Token& t = out[i];
+    if (t.origin == kNoOrigin) {
+      ++i;
+      continue;
+    }
+    if (t.origin >= total) return false;
+    std::size_t k = std::upper_bound(firsts.begin(), firsts.end(), t.origin) - firsts.begin() - 1;
+    TokenSpan stream = inputs[k];
+    auto from = static_cast<std::uint32_t>(t.origin - firsts[k]);
+    std::uint32_t end = t.next(i);
+    if (end > out.size() || stream[from].next(from) - from != end - i) return false;
+    for (std::uint32_t d = 0; d < end - i; ++d) {
+      const Token &x = out[i + d], &y = stream[from + d];
+      if (x.kind != y.kind || x.text != y.text || x.len != y.len || x.span != y.span || x.origin != y.origin)
+        return false;
+      if (x.kind == TokKind::Punct && (x.ch != y.ch || x.spacing != y.spacing)) return false;
+      if (x.kind == TokKind::Group && (x.delim != y.delim || x.span_open != y.span_open || x.span_close != y.span_close))
+        return false;
+    }
+    i = end;
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> encode_stream(TokenSpan toks) { return encode(toks, true); }

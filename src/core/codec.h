@@ -2,7 +2,7 @@
 //
 // All integers are little-endian u32 unless noted. A buffer is
 //   u32 stream_count, then per stream: u32 entry_count, entry_count entries.
-// An entry is a u8 kind followed by:
+// An entry is a u8 kind (EntryKind) followed by:
 //   0 ident    u32 span, u32 len, len bytes of text ("r#" prefix when raw)
 //   1 punct    u8 char, u8 spacing (0 alone, 1 joint), u32 span
 //   2 literal  u32 span, u32 len, len bytes of source text
@@ -26,6 +26,12 @@
 
 namespace zv {
 
+enum class EntryKind : std::uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3, Splice = 4, Text = 5 };
+
+// Delimiter bytes of a group entry are the values of Delim.
+static_assert(static_cast<int>(Delim::Paren) == 0 && static_cast<int>(Delim::Brace) == 1 &&
+              static_cast<int>(Delim::Bracket) == 2 && static_cast<int>(Delim::None) == 3);
+
 // Decodes every stream; texts point into `data`. nullopt for a malformed
 // buffer. Each token's origin is its flat index.
 std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, std::size_t len);
@@ -36,5 +42,10 @@ std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, st
 std::vector<std::uint8_t> encode_stream(TokenSpan toks);
 // The same, without splices, for streams that no host table stands behind.
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks);
+
+// Whether every output tree that carries an origin is still the input tree
+// at that flat index: a splice sends the host's own tree back, so an edit
+// made to such a copy would be lost without a word.
+bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs);
 
 }  // namespace zv

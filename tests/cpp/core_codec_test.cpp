@@ -11,6 +11,7 @@
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
+#include "fuzz_common.h"
 #include "lexer/lexer.h"
 #include "testing.h"
 
@@ -26,22 +27,23 @@ struct Buf {
     b.push_back(v);
     return *this;
   }
+  Buf& kind(EntryKind k) { return u8(static_cast<std::uint8_t>(k)); }
   Buf& u32(std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
     return *this;
   }
   Buf& ident(std::uint32_t span, std::string_view s) {
-    u8(0).u32(span).u32(static_cast<std::uint32_t>(s.size()));
+    kind(EntryKind::Ident).u32(span).u32(static_cast<std::uint32_t>(s.size()));
     b.insert(b.end(), s.begin(), s.end());
     return *this;
   }
-  Buf& punct(char c, bool joint, std::uint32_t span) { return u8(1).u8(static_cast<std::uint8_t>(c)).u8(joint).u32(span); }
+  Buf& punct(char c, bool joint, std::uint32_t span) { return kind(EntryKind::Punct).u8(static_cast<std::uint8_t>(c)).u8(joint).u32(span); }
   Buf& group(std::uint8_t delim, std::uint32_t span, std::uint32_t inside) {
-    return u8(3).u8(delim).u32(span).u32(span + 1).u32(span + 2).u32(inside);
+    return kind(EntryKind::Group).u8(delim).u32(span).u32(span + 1).u32(span + 2).u32(inside);
   }
-  Buf& splice(std::uint32_t index) { return u8(4).u32(index); }
+  Buf& splice(std::uint32_t index) { return kind(EntryKind::Splice).u32(index); }
   Buf& text(std::string_view s) {
-    u8(5).u32(static_cast<std::uint32_t>(s.size()));
+    kind(EntryKind::Text).u32(static_cast<std::uint32_t>(s.size()));
     b.insert(b.end(), s.begin(), s.end());
     return *this;
   }
@@ -127,11 +129,11 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
   out[5].ch = ';';
   Bytes want = Buf()
                    .u32(5)
-                   .u8(3).u8(1).u32(1).u32(2).u32(3).u32(3)
+                   .group(1, 1, 3)
                    .splice(5)
-                   .text("b ")
+                   .text("b")
                    .splice(7)
-                   .text("; ")
+                   .text(";")
                    .b;
   EXPECT_EQ(encode_stream(out), want);
 
@@ -140,85 +142,6 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
   auto back = decode_streams(framed.data(), framed.size());
   ASSERT_TRUE(back);
   expect_same((*back)[0], out);
-}
-
-// Rebuilds an output buffer without splices the way the host does: a text
-// run is lexed, and its tokens carry the call site.
-std::optional<TokenVec> rebuild(const Bytes& buf, Arena& arena, SourceMap& map) {
-  std::size_t pos = 0;
-  auto u8 = [&] { return buf.at(pos++); };
-  auto u32 = [&] {
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= std::uint32_t{buf.at(pos++)} << (8 * k);
-    return v;
-  };
-  auto text = [&] {
-    std::uint32_t n = u32();
-    std::string_view v(reinterpret_cast<const char*>(buf.data() + pos), n);
-    pos += n;
-    return v;
-  };
-  TokenVec out;
-  struct Open {
-    std::size_t at;
-    std::uint32_t left;
-  };
-  std::vector<Open> open{{SIZE_MAX, u32()}};
-  while (true) {
-    while (open.back().left == 0) {
-      Open done = open.back();
-      open.pop_back();
-      if (open.empty()) return pos == buf.size() ? std::optional(out) : std::nullopt;
-      out[done.at].len = static_cast<std::uint32_t>(out.size() - done.at - 1);
-    }
-    --open.back().left;
-    Token t;
-    switch (u8()) {
-      case 0:
-        t.kind = TokKind::Ident;
-        t.span = u32();
-        t.text = text();
-        out.push_back(t);
-        break;
-      case 1:
-        t.kind = TokKind::Punct;
-        t.ch = static_cast<char>(u8());
-        t.spacing = u8() ? Spacing::Joint : Spacing::Alone;
-        t.span = u32();
-        out.push_back(t);
-        break;
-      case 2:
-        t.kind = TokKind::Literal;
-        t.span = u32();
-        t.text = text();
-        out.push_back(t);
-        break;
-      case 3: {
-        t.kind = TokKind::Group;
-        t.delim = static_cast<Delim>(u8());
-        t.span = u32();
-        t.span_open = u32();
-        t.span_close = u32();
-        std::uint32_t inside = u32();
-        open.back().left -= inside;
-        out.push_back(t);
-        open.push_back({out.size() - 1, inside});
-        break;
-      }
-      case 5: {
-        LexResult r = lex(text(), arena, map);
-        if (r.error) return std::nullopt;
-        for (Token& x : r.tokens) {
-          x.span = x.span_open = x.span_close = kCallSite;
-          x.origin = kNoOrigin;
-          out.push_back(x);
-        }
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
 }
 
 // What each top-level and nested entry of an output buffer is, in order:
@@ -235,12 +158,12 @@ std::string entries(const Bytes& buf) {
     return v;
   };
   while (pos < buf.size()) {
-    switch (buf[pos++]) {
-      case 0: pos += 4; skip_text(); kinds += "i "; break;
-      case 1: pos += 6; kinds += "p "; break;
-      case 2: pos += 4; skip_text(); kinds += "l "; break;
-      case 3: pos += 17; kinds += "g "; break;
-      case 5: kinds += "t<" + skip_text() + "> "; break;
+    switch (static_cast<EntryKind>(buf[pos++])) {
+      case EntryKind::Ident: pos += 4; skip_text(); kinds += "i "; break;
+      case EntryKind::Punct: pos += 6; kinds += "p "; break;
+      case EntryKind::Literal: pos += 4; skip_text(); kinds += "l "; break;
+      case EntryKind::Group: pos += 17; kinds += "g "; break;
+      case EntryKind::Text: kinds += "t<" + skip_text() + "> "; break;
       default: return "bad";
     }
   }
@@ -269,13 +192,15 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     const char* source;  // lexed, then every span set to the call site
     const char* entries;
   } cases[] = {
-      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a :: b ! (\"m\\n\\\"\" , 1u32 ) ; > "},
-      {"=> '_ && 'static ...", "t<=> '_ && 'static ... > "},
-      {"#![a] #[b]", "t< #! [a ] # [b ] > "},
-      {"x r#type y", "t<x > i t<y > "},
-      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f > g l t<, > l t<, - 1 , > l t<, > l t<, 0x1F > "},
-      {"&'a x", "t<& 'a x > "},
-      {"é x", "i t<x > "},
+      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a::b! (\"m\\n\\\"\", 1u32);> "},
+      {"=> '_ && 'static ...", "t<=> '_&& 'static...> "},
+      {"#![a] #[b]", "t< #! [a]# [b]> "},
+      {"x r#type y", "t<x> i t<y> "},
+      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f> g l t<,> l t<, - 1,> l t<,> l t<, 0x1F> "},
+      {"&'a x", "t<& 'a x> "},
+      {"é x", "i t<x> "},
+      // Spaces only where the pieces would merge or turn joint.
+      {"r # x b \"s\" br 'x' 1 . max a . 0 # \"g\" / / $ crate", "t<r #x b \"s\" br> l t<1 .max a. 0 # \"g\" / / $crate> "},
   };
   for (const Case& c : cases) {
     testing::Source src(c.source);
@@ -287,8 +212,7 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     Bytes buf = encode_stream(toks);
     EXPECT_EQ(entries(buf), c.entries) << c.source;
     Arena arena;
-    SourceMap map;
-    auto back = rebuild(buf, arena, map);
+    auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
     ASSERT_TRUE(back) << c.source;
     expect_same(*back, toks);
   }
@@ -306,28 +230,27 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     TokenVec toks;
     const char* entries;
   } built[] = {
-      {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x > "},
+      {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x> "},
       {"joint at the end of a group", {[&] { Token g = paren; g.len = 1; return g; }(), punct('+', true)}, "g p "},
       {"would open a comment", {punct('/', true), punct('/', false), punct('/', true), punct('*', false)},
-       "p t</ > p t<* > "},
+       "p t</> p t<*> "},
       {"joint before another span", {punct('+', true), [&] { Token p = punct('=', false); p.span = 1; return p; }()},
        "p p "},
-      {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a > "},
-      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<; > "},
+      {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a> "},
+      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<;> "},
       {"mixed group", {[&] { Token g = paren; g.len = 2; return g; }(), word(TokKind::Ident, "a"),
                        word(TokKind::Ident, "b", 1)},
-       "g t<a > i "},
+       "g t<a> i "},
       {"invisible group", {[&] { Token g = invisible; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
-       "g t<a > "},
+       "g t<a> "},
       {"group with its own open span", {[&] { Token g = own_open; g.len = 1; return g; }(), word(TokKind::Ident, "a")},
-       "g t<a > "},
+       "g t<a> "},
   };
   for (const Built& b : built) {
     Bytes buf = encode_stream(b.toks);
     EXPECT_EQ(entries(buf), b.entries) << b.what;
     Arena arena;
-    SourceMap map;
-    auto back = rebuild(buf, arena, map);
+    auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
     ASSERT_TRUE(back) << b.what;
     expect_same(*back, b.toks);
   }
@@ -347,19 +270,51 @@ TEST(Codec, DeepCallSiteNestingSplitsIntoEntriesAroundShallowRuns) {
   toks[kDepth].text = "x";
   Bytes buf = encode_stream(toks);
   std::string kinds = entries(buf);
-  std::string inner = "t<" + std::string(32, '[') + "x " + [] {
-    std::string s;
-    for (int k = 0; k < 32; ++k) s += "] ";
-    return s;
-  }() + "> ";
+  std::string inner = "t<" + std::string(32, '[') + "x" + std::string(32, ']') + "> ";
   ASSERT_GE(kinds.size(), inner.size());
   EXPECT_EQ(kinds.substr(kinds.size() - inner.size()), inner);
   EXPECT_EQ(kinds.find('t'), 2 * std::size_t{kDepth - 32});
   Arena arena;
-  SourceMap map;
-  auto back = rebuild(buf, arena, map);
+  auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
   ASSERT_TRUE(back);
   expect_same(*back, toks);
+}
+
+// A copy of an input tree goes back as a splice, so an edit to it would be
+// lost: the check finds any.
+TEST(Codec, SpliceCheckFindsEditedCopiesOfInputTrees) {
+  testing::Source args("a");
+  testing::Source item("f(x, y) z");
+  std::vector<TokenVec> inputs{args.tokens, item.tokens};
+  std::uint32_t flat = 0;
+  for (TokenVec& s : inputs)
+    for (Token& t : s) t.origin = flat++;
+  // `(x, y)` sits at flat index 2 (after `a` and `f`).
+  TokenVec copy(inputs[1].begin() + 1, inputs[1].begin() + 5);
+  Token made;
+  made.text = "made";
+  TokenVec fine = copy;
+  fine.insert(fine.begin(), made);
+  fine.push_back(inputs[1][5]);
+  EXPECT_TRUE(splices_intact(fine, inputs));
+
+  struct Case {
+    const char* what;
+    void (*edit)(TokenVec&);
+  } cases[] = {
+      {"text of a token inside", [](TokenVec& t) { t[1].text = "w"; }},
+      {"span of the group", [](TokenVec& t) { t[0].span = 99; }},
+      {"close span of the group", [](TokenVec& t) { t[0].span_close = 99; }},
+      {"spacing inside", [](TokenVec& t) { t[2].spacing = Spacing::Joint; }},
+      {"token dropped", [](TokenVec& t) { t.erase(t.begin() + 3); t[0].len = 2; }},
+      {"token added", [](TokenVec& t) { t.insert(t.begin() + 1, Token{}); t[0].len = 4; }},
+      {"origin past the input", [](TokenVec& t) { t[0].origin = 1000; }},
+  };
+  for (const Case& c : cases) {
+    TokenVec edited = copy;
+    c.edit(edited);
+    EXPECT_FALSE(splices_intact(edited, inputs)) << c.what;
+  }
 }
 
 TEST(Codec, MalformedBuffersAreRejected) {
@@ -377,14 +332,14 @@ TEST(Codec, MalformedBuffersAreRejected) {
       {"trailing byte", [&] { Bytes b = valid; b.push_back(0); return b; }()},
       {"stream count past the end", Buf().u32(0xffffffffu).u32(0).b},
       {"entry count past the end", Buf().u32(1).u32(0x10000000u).punct(',', false, 0).b},
-      {"text length past the end", Buf().u32(1).u32(1).u8(0).u32(0).u32(0xfffffff0u).u8('a').b},
+      {"text length past the end", Buf().u32(1).u32(1).kind(EntryKind::Ident).u32(0).u32(0xfffffff0u).u8('a').b},
       {"empty identifier", Buf().u32(1).u32(1).ident(0, "").b},
       {"group past its stream", Buf().u32(1).u32(2).group(0, 0, 2).ident(0, "a").b},
       {"group past its parent", Buf().u32(1).u32(3).group(0, 0, 1).group(1, 0, 1).ident(0, "a").b},
       {"group length overflow", Buf().u32(1).u32(1).group(0, 0, 0xffffffffu).b},
       {"splice in input", Buf().u32(1).u32(1).splice(0).b},
       {"unknown kind", Buf().u32(1).u32(1).u8(9).u32(0).u8(0).u8(0).b},
-      {"bad spacing", Buf().u32(1).u32(1).u8(1).u8(',').u8(2).u32(0).b},
+      {"bad spacing", Buf().u32(1).u32(1).kind(EntryKind::Punct).u8(',').u8(2).u32(0).b},
       {"bad delimiter", Buf().u32(1).u32(1).group(4, 0, 0).b},
   };
   for (const Case& c : cases) EXPECT_FALSE(decode_streams(c.buf.data(), c.buf.size())) << c.what;

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# What the macros cost on every save: the incremental re-check after the
+# file is touched (rustc reuses the type checking but runs every proc macro
+# again). Three crates of 400 functions, each with one invocation of a
+# function-like macro (2 to 20 futures, cases or streams; see gen.py):
+#   macros  the invocations, expanded by this crate
+#   floor   the same invocations through a proc macro that only hands rustc
+#           the precomputed expansion text: the least a proc macro can cost
+#   twin    the expansions written out in the source
+# Prints, dev and release, the parse and expand passes (-Z time-passes,
+# through RUSTC_BOOTSTRAP=1) and the whole re-check's wall time, best of
+# RUNS runs alternating between the crates, all pinned to CPUS; then the
+# passes whose times differ most between macros and twin.
+#   bench/buildcost/recheck.sh [--quick] [RUNS]
+# --quick: dev only, 3 runs. CPUS defaults to 4-7. With RESULTS=FILE,
+# key=value lines for bench/run-all.sh are appended to FILE.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+modes="dev release" runs=5
+if [ "${1:-}" = "--quick" ]; then
+  modes="dev" runs=3
+  shift
+fi
+runs="${1:-$runs}"
+cpus="${CPUS:-4-7}"
+. "$root/bench/generated.sh"
+generated_crates recheck buildcost/gen.py 400 --floor
+
+# -Z time-passes for the three crates only; their stderr goes to $ZV_PASSES.
+cat >"$work/wrap-rustc.sh" <<'EOF'
+#!/bin/sh
+case " $* " in
+  *" --crate-name bench_"*) exec "$@" -Z time-passes 2>>"$ZV_PASSES" ;;
+esac
+exec "$@"
+EOF
+chmod +x "$work/wrap-rustc.sh"
+export RUSTC_WORKSPACE_WRAPPER="$work/wrap-rustc.sh" RUSTC_BOOTSTRAP=1 CARGO_INCREMENTAL=1
+
+recheck() {  # crate mode -> "wall_seconds" and the passes in $work/passes-CRATE-MODE.txt
+  local crate="$1" mode="$2" flag=""
+  [ "$mode" = release ] && flag="--release"
+  touch "$work/$crate/src/lib.rs"
+  : >"$work/stderr.txt"
+  (cd "$work/$crate" && ZV_PASSES="$work/stderr.txt" taskset -c "$cpus" /usr/bin/time -f '%e' -o "$work/time.txt" \
+    cargo check --offline $flag -q >/dev/null 2>&1)
+  awk '$1 == "time:" {sub(";", "", $2); print $NF, $2}' "$work/stderr.txt" >"$work/passes.txt"
+  cat "$work/time.txt"
+}
+
+crates="with_macros floor expanded"
+for mode in $modes; do
+  for crate in $crates; do
+    recheck "$crate" "$mode" >/dev/null  # dependencies and the incremental cache
+  done
+  for ((i = 0; i < runs; i++)); do
+    for crate in $crates; do
+      wall=$(recheck "$crate" "$mode")
+      { echo "wall $wall"; cat "$work/passes.txt"; } >"$work/run-$crate-$mode-$i.txt"
+    done
+  done
+done
+
+python3 - "$work" "$runs" "$modes" "${RESULTS:-}" <<'EOF'
+import sys
+work, runs, modes, results = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(), sys.argv[4]
+crates = [("with_macros", "macros"), ("floor", "floor"), ("expanded", "twin")]
+FRONT = ("parse_crate", "expand_crate")
+
+def load(crate, mode, i):
+    d = {}
+    for line in open(f"{work}/run-{crate}-{mode}-{i}.txt"):
+        name, secs = line.split()
+        d[name] = d.get(name, 0.0) + float(secs)
+    d["front"] = sum(d.get(k, 0.0) for k in FRONT)
+    return d
+
+out = []
+print(f"best of {runs} alternating runs; seconds")
+print(f"{'mode':<8} {'figure':<22} {'macros':>8} {'floor':>8} {'twin':>8} {'/floor':>7} {'/twin':>7}")
+for mode in modes:
+    runs_of = {c: [load(c, mode, i) for i in range(runs)] for c, _ in crates}
+    best = {c: {k: min(r.get(k, 0.0) for r in rs) for k in set().union(*rs)} for c, rs in runs_of.items()}
+    for key, label in (("front", "parse+expand passes"), ("wall", "whole re-check (wall)")):
+        m, f, t = (best[c][key] for c, _ in crates)
+        print(f"{mode:<8} {label:<22} {m:>8.3f} {f:>8.3f} {t:>8.3f} {m / f:>7.3f} {m / t:>7.3f}")
+        for (c, short), v in zip(crates, (m, f, t)):
+            out.append(f"recheck.{mode}.{key}.{short}={v:.3f}")
+        out.append(f"recheck.{mode}.{key}.ratio_floor={m / f:.3f}")
+        out.append(f"recheck.{mode}.{key}.ratio_twin={m / t:.3f}")
+    m, f, t = best["with_macros"], best["floor"], best["expanded"]
+    diffs = sorted((k for k in m if k not in ("wall", "front")), key=lambda k: -abs(m[k] - t.get(k, 0.0)))[:12]
+    print(f"  {mode}: passes that differ most between macros and twin (best of each)")
+    print(f"    {'pass':<34} {'macros':>7} {'floor':>7} {'twin':>7} {'m-twin':>7}")
+    for k in diffs:
+        print(f"    {k:<34} {m[k]:>7.3f} {f.get(k, 0.0):>7.3f} {t.get(k, 0.0):>7.3f} {m[k] - t.get(k, 0.0):>+7.3f}")
+if results:
+    with open(results, "a") as f:
+        f.write("\n".join(out) + "\n")
+EOF
