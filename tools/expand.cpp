@@ -65,12 +65,8 @@ std::string token_text(const zv::Token& t) {
     case zv::TokKind::Literal: return std::string(t.text);
     case zv::TokKind::Punct: return std::string(1, t.ch);
     case zv::TokKind::Group:
-      switch (t.delim) {
-        case zv::Delim::Paren: return "()";
-        case zv::Delim::Brace: return "{}";
-        case zv::Delim::Bracket: return "[]";
-        case zv::Delim::None: return "⟦⟧";
-      }
+      if (t.delim == zv::Delim::None) return "⟦⟧";
+      return {zv::open_char(t.delim), zv::close_char(t.delim)};
   }
   return "";
 }

@@ -33,22 +33,20 @@ std::string_view group_name(Delim d) {
   return {};
 }
 
-std::string_view closing_name(Delim d) {
-  switch (d) {
-    case Delim::Paren: return "`)`";
-    case Delim::Brace: return "`}`";
-    case Delim::Bracket: return "`]`";
-    case Delim::None: break;
-  }
-  return {};
-}
-
 // A keyword or operator as messages name it: `kw`.
 std::string backticked(std::string_view s) {
   std::string name = "`";
   name += s;
   name += '`';
   return name;
+}
+
+// The closing delimiter as messages name it: "`)`"; empty for an
+// invisible group, which has none.
+std::string closing_name(Delim d) {
+  const char close = close_char(d);
+  if (close == '\0') return {};
+  return backticked(std::string_view(&close, 1));
 }
 
 }  // namespace
@@ -356,13 +354,13 @@ bool Parser::Lookahead::peek_end() {
 void Parser::fail_expected() {
   if (failed()) return;
   std::vector<std::string_view> names;
+  // The end of the whole input is not something to ask for.
+  const std::string close = scope_group_ == kNone ? std::string() : closing_name(toks_[scope_group_].delim);
   if (expected_pos_ == pos_) {
     for (std::string_view n : expected_) {
       if (n == kEndAlt) {
-        // The end of the whole input is not something to ask for.
-        if (scope_group_ == kNone) continue;
-        n = closing_name(toks_[scope_group_].delim);
-        if (n.empty()) continue;
+        if (close.empty()) continue;
+        n = close;
       }
       bool dup = false;
       for (std::string_view m : names) dup = dup || m == n;
@@ -434,7 +432,7 @@ std::optional<Error> Parser::finish() {
   if (unfinished_token_ != kNone) {
     const Token& t = toks_[unfinished_token_];
     std::string msg = "unexpected token";
-    std::string_view close = closing_name(unfinished_delim_);
+    std::string close = closing_name(unfinished_delim_);
     if (!close.empty()) {
       msg += ", expected ";
       msg += close;

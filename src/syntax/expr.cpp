@@ -446,39 +446,39 @@ bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
       return true;
     }
   }
-  if (t && t->is_group(Delim::Brace) && !r.has(Restriction::NoStructLiteral)) return expr_struct_body();
+  if (t && t->is_group(Delim::Brace) && !r.has(Restriction::NoStructLiteral)) return parse_struct_body(StructOf::Expr);
   f.is_single_ident = single_ident;
   return true;
 }
 
-bool Parser::expr_struct_body() {
+bool Parser::parse_struct_body(StructOf of) {
   GroupScope group(*this);
-  bool ok = true;
-  while (ok && !at_end()) {
-    if (!parse_outer_attrs()) {
-      ok = false;
-      break;
-    }
+  while (!at_end()) {
+    if (!parse_outer_attrs()) return false;
     if ((peek_op("..") || peek_op("..."))) {
       bump();
       bump();
-      if (!at_end()) ok = parse_expr_r({}) != nullptr;
-      break;  // anything after the base is left unread
+      // The rest must close the fields; an expression's may name a base,
+      // and anything after that is left unread.
+      return of == StructOf::Pat || at_end() || parse_expr_r({}) != nullptr;
     }
-    const Token* t = peek();
-    bool named = t && t->is_literal() && is_tuple_index(t->text);
-    if (named) {
-      bump();
-    } else if (!expect_ident()) {
-      ok = false;
-      break;
-    }
-    if (named || peek_op(":")) {
-      ok = expect_punct(":") && parse_expr_r({}) != nullptr;
-    }
-    if (ok && !at_end()) ok = expect_punct(",");
+    if (!(of == StructOf::Expr ? expr_struct_field() : pat_struct_field())) return false;
+    if (!at_end() && !expect_punct(",")) return false;
   }
-  return ok;
+  return true;
+}
+
+// `a: x`, `0: x`, or the shorthand `a`.
+bool Parser::expr_struct_field() {
+  const Token* t = peek();
+  bool named = t && t->is_literal() && is_tuple_index(t->text);
+  if (named) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
+  if (named || peek_op(":")) return expect_punct(":") && parse_expr_r({}) != nullptr;
+  return true;
 }
 
 bool Parser::expr_paren() {

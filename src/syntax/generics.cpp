@@ -136,8 +136,7 @@ bool Parser::parse_const_arg() {
   if (t && t->is_group(Delim::Brace)) return parse_block();
   if (t && t->is_punct('-')) {
     bump();
-    t = peek();
-    if (!t || !t->is_literal()) {
+    if (!peek_literal()) {
       fail("expected literal");
       return false;
     }

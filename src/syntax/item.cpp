@@ -192,7 +192,7 @@ bool Parser::parse_fn(FnItem* out) {
   if (!expect_ident()) return false;
   if (!parse_generic_params()) return false;
   if (!expect_group(Delim::Paren)) return false;
-  if (!parse_fn_params()) return false;
+  if (!parse_fn_params(ParamsOf::FnItem)) return false;
   if (peek_punct("->")) {
     bump();
     bump();
@@ -232,29 +232,21 @@ bool Parser::parse_fn_body(FnItem* out) {
   return !failed();
 }
 
-bool Parser::parse_fn_params() {
+bool Parser::parse_fn_params(ParamsOf of) {
   GroupScope group(*this);
   while (!at_end()) {
     if (!parse_outer_attrs()) return false;
-    if (peek_punct("...")) {
-      bump();
-      bump();
-      bump();
-    } else if (!parse_self_param()) {
-      if (failed()) return false;
-      if (!parse_pat_single()) return false;
-      if (!expect_punct(":")) return false;
-      if (peek_punct("...")) {
-        bump();
-        bump();
-        bump();
-      } else if (!parse_type()) {
-        return false;
-      }
-    }
+    // `...`: the rest of a C variadic function's parameters.
+    if (!eat_punct("...") && !(of == ParamsOf::FnItem ? parse_fn_param() : parse_fn_ptr_param())) return false;
     if (!at_end() && !expect_punct(",")) return false;
   }
   return !failed();
+}
+
+bool Parser::parse_fn_param() {
+  if (parse_self_param()) return true;
+  if (failed()) return false;
+  return parse_pat_single() && expect_punct(":") && (eat_punct("...") || parse_type());
 }
 
 // `self`, `mut self`, `&self`, `&'a mut self`, `self: Box<Self>`; false

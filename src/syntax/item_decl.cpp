@@ -104,7 +104,7 @@ bool Parser::parse_impl() {
   // `impl<T>` declares parameters; `impl <T as A>::B {}` would not.
   if (peek_punct("<")) {
     const Token* a = peek(1);
-    bool params = a && (a->is_punct('>') || a->is_punct('\'') || a->is_punct('#') || a->is_ident("const"));
+    bool params = a && (a->is_punct('>') || peek_lifetime(1) || a->is_punct('#') || a->is_ident("const"));
     if (a && a->is_ident() && !params) {
       const Token* b = peek(2);
       params = b && (b->is_punct('>') || b->is_punct(',') || b->is_punct('=') ||
@@ -142,45 +142,53 @@ bool Parser::parse_use_tree() {
   if (failed()) return false;
   DepthGuard depth(*this);
   if (!depth) return false;
-  bool ok = true;
-  if (peek_punct("::")) {
-    bump();
-    bump();
+  if (peek_group(Delim::None)) {
+    // A `$p:path` fragment is a whole path: rustc reads no segment after
+    // it, only a glob or a list.
+    if (!parse_path(PathStyle::Mod)) return false;
+    if (eat_punct("::")) {
+      Lookahead after(*this);
+      if (!after.peek_op("*") && !after.peek_group(Delim::Brace)) {
+        after.fail();
+        return false;
+      }
+      return parse_use_glob_or_list();
+    }
+    return parse_use_rename();
   }
+  eat_punct("::");
   for (;;) {
     const Token* t = peek();
-    if (t && t->is_punct('*')) {
-      bump();
-      break;
-    }
-    if (t && t->is_group(Delim::Brace)) {
-      GroupScope group(*this);
-      while (ok && !at_end()) {
-        ok = parse_use_tree() && (at_end() || expect_punct(","));
-      }
-      break;
-    }
+    if (t && (t->is_punct('*') || t->is_group(Delim::Brace))) return parse_use_glob_or_list();
     if (t && is_path_keyword(*t)) {
       bump();
     } else if (!expect_ident()) {
-      ok = false;
-      break;
+      return false;
     }
-    if (peek_punct("::")) {
-      bump();
-      bump();
-      continue;
-    }
-    if (eat_keyword("as")) {
-      if (peek_keyword("_")) {
-        bump();
-      } else {
-        ok = expect_ident();
-      }
-    }
-    break;
+    if (!eat_punct("::")) return parse_use_rename();
   }
-  return ok && !failed();
+}
+
+// `*` or `{…}`, at the cursor.
+bool Parser::parse_use_glob_or_list() {
+  if (peek_punct("*")) {
+    bump();
+    return true;
+  }
+  GroupScope group(*this);
+  bool ok = true;
+  while (ok && !at_end()) ok = parse_use_tree() && (at_end() || expect_punct(","));
+  return ok;
+}
+
+// `as name` or `as _` after a use path, or nothing.
+bool Parser::parse_use_rename() {
+  if (!eat_keyword("as")) return !failed();
+  if (peek_keyword("_")) {
+    bump();
+    return true;
+  }
+  return expect_ident();
 }
 
 // `const X: T = v;`, `const _: T = v;`, `static mut X: T = v;`, and the

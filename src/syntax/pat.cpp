@@ -80,36 +80,21 @@ bool Parser::pat_list() {
   return ok;
 }
 
-bool Parser::pat_struct_body() {
-  GroupScope group(*this);
-  bool ok = true;
-  while (ok && !at_end()) {
-    if (!parse_outer_attrs()) {
-      ok = false;
-      break;
-    }
-    if ((peek_op("..") || peek_op("..."))) {
-      bump();
-      bump();
-      break;  // the rest must close the fields
-    }
-    const Token* t = peek();
-    bool named = t && ((t->is_literal() && !t->text.empty() && t->text[0] >= '0' &&
-                        t->text[0] <= '9') ||
-                       (t->is_ident() && peek_op(":", 1)));
-    if (named) {
-      bump();
-      ok = expect_punct(":") && parse_pat_top() != nullptr;
-    } else {
-      // Shorthand: `x`, `ref x`, `mut x`, `ref mut x`, `box ref x`.
-      eat_keyword("box");
-      eat_keyword("ref");
-      eat_keyword("mut");
-      ok = expect_ident();
-    }
-    if (ok && !at_end()) ok = expect_punct(",");
+// `a: p`, `0: p`, or the shorthand `x`, `ref x`, `mut x`, `ref mut x`,
+// `box ref x`.
+bool Parser::pat_struct_field() {
+  const Token* t = peek();
+  bool named = t && ((t->is_literal() && !t->text.empty() && t->text[0] >= '0' &&
+                      t->text[0] <= '9') ||
+                     (t->is_ident() && peek_op(":", 1)));
+  if (named) {
+    bump();
+    return expect_punct(":") && parse_pat_top() != nullptr;
   }
-  return ok;
+  eat_keyword("box");
+  eat_keyword("ref");
+  eat_keyword("mut");
+  return expect_ident();
 }
 
 Pat* Parser::parse_pat_single() {
@@ -138,7 +123,7 @@ bool Parser::pat_single_kind() {
     }
     // A `$p:path` fragment may name a tuple struct or a struct.
     if (path && peek_group(Delim::Paren)) return pat_list();
-    if (path && peek_group(Delim::Brace)) return pat_struct_body();
+    if (path && peek_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
     range_ok = true;
   } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
     return pat_list();
@@ -209,7 +194,7 @@ bool Parser::pat_single_kind() {
       return true;
     }
     if (n && n->is_group(Delim::Paren)) return pat_list();
-    if (n && n->is_group(Delim::Brace)) return pat_struct_body();
+    if (n && n->is_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
     range_ok = true;
   } else {
     fail("expected a pattern");

@@ -65,12 +65,7 @@ bool Parser::parse_paren_args() {
       if (!at_end() && !expect_punct(",")) return false;
     }
   }
-  if (peek_punct("->")) {
-    bump();
-    bump();
-    return parse_type_no_bounds();
-  }
-  return true;
+  return parse_fn_ptr_ret();
 }
 
 // More segments: `::` followed by an identifier (a `::<` was taken by the

@@ -143,32 +143,23 @@ bool Parser::parse_fn_ptr_type() {
   eat_keyword("unsafe");
   if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   if (!expect_keyword("fn")) return false;
-  if (!expect_group(Delim::Paren)) return false;
-  {
-    GroupScope group(*this);
-    while (!at_end()) {
-      if (!parse_outer_attrs()) return false;
-      if (peek_punct("...")) {
-        bump();
-        bump();
-        bump();
-      } else {
-        const Token* n = peek();
-        if (n && n->is_ident() && peek_op(":", 1)) {
-          bump();
-          bump();
-        }
-        if (!parse_type()) return false;
-      }
-      if (!at_end() && !expect_punct(",")) return false;
-    }
-  }
-  if (peek_punct("->")) {
+  if (!expect_group(Delim::Paren) || !parse_fn_params(ParamsOf::FnPtr)) return false;
+  return parse_fn_ptr_ret();
+}
+
+// `T` or `name: T`.
+bool Parser::parse_fn_ptr_param() {
+  const Token* n = peek();
+  if (n && n->is_ident() && peek_op(":", 1)) {
     bump();
     bump();
-    return parse_type_no_bounds();
   }
-  return true;
+  return parse_type();
+}
+
+bool Parser::parse_fn_ptr_ret() {
+  if (!eat_punct("->")) return true;
+  return parse_type_no_bounds();
 }
 
 }  // namespace zv::syntax

@@ -69,6 +69,7 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       {MacroId::Join, "async { let s: &⟦'static⟧ str = \"a\"; let t: &⟦'static⟧ mut u8 = x; }"},
       {MacroId::Join, "async { fn f<⟦'a⟧: ⟦'a⟧>(x: &⟦'a⟧ u8) -> Box<dyn A + ⟦'a⟧> where ⟦'a⟧: ⟦'a⟧ { x } }"},
       {MacroId::Join, "async { impl S { fn f(&⟦'a⟧ mut self) {} } }"},
+      {MacroId::Join, "async { impl<⟦'a⟧> Tr for S<⟦'a⟧> {} impl<⟦'a⟧, T: ⟦'a⟧> S<⟦'a⟧, T> {} }"},
       // Statements, which need no `;` of their own.
       {MacroId::Join, "async { ⟦let _v = 2⟧; 8u32 }"},
       {MacroId::Join, "async { ⟦let _v = 2⟧ }"},
@@ -88,14 +89,25 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       // Literals: ABIs, negative literal patterns.
       {MacroId::Join, "async { extern ⟦\"C\"⟧ fn f() {} let g: extern ⟦\"C\"⟧ fn() = f; extern ⟦\"C\"⟧ {} }"},
       {MacroId::Join, "async { match x { -⟦3⟧ => 1, 1..=-⟦5⟧ => 2, _ => 3 } }"},
+      {MacroId::Join, "async { struct C<const N: i32 = -⟦3⟧>; let c: C<-⟦3⟧> = C; }"},
       // Paths: tuple struct and struct patterns, scopes, qualified paths.
       {MacroId::Join, "async { match x { ⟦Some⟧(v) => v, ⟦a::S⟧ { f } => f, _ => 0 } }"},
       {MacroId::Join, "async { pub(in ⟦a::b⟧) struct S; <T as ⟦a::Tr⟧>::X }"},
+      // Use trees: a path fragment is the whole path, or the prefix of a
+      // glob or a list.
+      {MacroId::Join, "async { use ⟦a::b⟧; use ⟦::a⟧ as c; use ⟦a⟧::*; use ⟦a⟧::{b, ⟦c::d⟧ as e, f::{⟦g⟧}}; }"},
   };
   for (const Case& c : cases) {
     Call out = call(c.macro, c.input);
     EXPECT_TRUE(out.errors.empty()) << c.input << "\n" << out.text;
   }
+}
+
+TEST(FragmentParse, NoSegmentFollowsAPathFragmentInAUseTree) {
+  // As rustc has it: `use $p::x;` does not compile, `use $p::{x};` does.
+  const std::vector<Diag> want = {{"expected `*` or curly braces", "x", "x"}};
+  EXPECT_EQ(call(MacroId::Join, "async { use ⟦a⟧::x; }").errors, want);
+  EXPECT_EQ(call(MacroId::Join, "async { use b::{⟦a⟧::x}; }").errors, want);
 }
 
 TEST(FragmentParse, SelectTakesAnIdentifierFragmentInPlaceAndABlockBodyWithoutComma) {

@@ -71,7 +71,7 @@ class Lexer {
   void suffix();
   bool punct();
   bool open_group(Delim d);
-  bool close_group(Delim d, char c);
+  bool close_group(Delim d);
 
   // ---- Output ----
   SpanId span(std::size_t lo, std::size_t hi) {
@@ -93,7 +93,6 @@ class Lexer {
   struct Open {
     std::uint32_t index;
     Delim delim;
-    char ch;
     std::size_t offset;
   };
 
@@ -327,13 +326,12 @@ bool Lexer::token() {
   const char32_t c = peek();
   if (c == '/' && peek(1) == '/') return line_comment();
   if (c == '/' && peek(1) == '*') return block_comment();
+  if (c < 0x80) {
+    const char ascii = static_cast<char>(c);
+    if (Delim d = delim_opened_by(ascii); d != Delim::None) return open_group(d);
+    if (Delim d = delim_closed_by(ascii); d != Delim::None) return close_group(d);
+  }
   switch (c) {
-    case '(': return open_group(Delim::Paren);
-    case '{': return open_group(Delim::Brace);
-    case '[': return open_group(Delim::Bracket);
-    case ')': return close_group(Delim::Paren, ')');
-    case '}': return close_group(Delim::Brace, '}');
-    case ']': return close_group(Delim::Bracket, ']');
     case '\'': return lifetime_or_char();
     case '"': {
       std::size_t lo = pos_;
@@ -555,17 +553,19 @@ bool Lexer::open_group(Delim d) {
   g.kind = TokKind::Group;
   g.delim = d;
   g.span_open = span(pos_, pos_ + 1);
-  open_.push_back({static_cast<std::uint32_t>(out_.size()), d, src_[pos_], pos_});
+  open_.push_back({static_cast<std::uint32_t>(out_.size()), d, pos_});
   push(g);
   ++pos_;
   return true;
 }
 
-bool Lexer::close_group(Delim d, char c) {
+bool Lexer::close_group(Delim d) {
+  const char c = close_char(d);
   if (open_.empty()) return fail(std::string("unexpected closing delimiter: `") + c + "`", pos_);
   const Open o = open_.back();
   if (o.delim != d)
-    return fail(std::string("mismatched closing delimiter: `") + c + "` does not close `" + o.ch + "`", pos_);
+    return fail(std::string("mismatched closing delimiter: `") + c + "` does not close `" + open_char(o.delim) + "`",
+                pos_);
   open_.pop_back();
   Token& g = out_[o.index];
   g.len = static_cast<std::uint32_t>(out_.size() - o.index - 1);
@@ -612,7 +612,7 @@ LexResult Lexer::run() {
   }
   if (!error_ && !open_.empty()) {
     const Open& o = open_.back();
-    fail(std::string("unclosed delimiter `") + o.ch + "`", o.offset);
+    fail(std::string("unclosed delimiter `") + open_char(o.delim) + "`", o.offset);
   }
   // Close what is still open so the array stays well formed after an error.
   while (!open_.empty()) {
