@@ -242,9 +242,6 @@ std::vector<std::uint8_t> runnable(TokenSpan toks) {
   return ok;
 }
 
-char close_of(Delim d) { return d == Delim::Paren ? ')' : d == Delim::Brace ? '}' : ']'; }
-char open_of(Delim d) { return d == Delim::Paren ? '(' : d == Delim::Brace ? '{' : '['; }
-
 // What the text just written ends with, for deciding on a space before the
 // next token.
 enum class Last : std::uint8_t { Nothing, Word, Literal, AlonePunct, JointPunct, Delimiter };
@@ -307,9 +304,9 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
         last = t.spacing == Spacing::Joint ? Last::JointPunct : Last::AlonePunct;
         break;
       case TokKind::Group:
-        out.ch(open_of(t.delim));
+        out.ch(open_char(t.delim));
         last = Last::Delimiter;
-        closes.push_back({i + 1 + t.len, close_of(t.delim)});
+        closes.push_back({i + 1 + t.len, close_char(t.delim)});
         break;
     }
   }
