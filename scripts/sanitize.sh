@@ -28,6 +28,11 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 . scripts/steps.sh
 
+# The parser's guard checks, the builder's closed-groups check and the
+# splice check are assertions: keep them on where the sanitizers run
+# (RelWithDebInfo would define NDEBUG).
+keep_asserts="-O2 -g"
+
 # build DIR SANITIZERS: the core and the C++ tests only. The compiler goes
 # in by full path: CMake ignores CXX once a build directory has a cache,
 # and wipes the cache itself when the named compiler differs from it.
@@ -35,7 +40,7 @@ build() {
   local log
   log="$scratch/build-$(basename "$1").log"
   cmake -S "$root" -B "$1" -DCMAKE_CXX_COMPILER="$cxx_path" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF \
-    -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >"$log" 2>&1 &&
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$keep_asserts" -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >"$log" 2>&1 &&
     cmake --build "$1" -j"$jobs" >>"$log" 2>&1 ||
     { tail -40 "$log"; return 1; }
 }
