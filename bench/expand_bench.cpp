@@ -77,7 +77,7 @@ void BM_Encode(benchmark::State& state) {
   zv::Arena arena;
   const zv::TokenVec out = zv::expand(MacroId::Join, c.inputs, arena);
   for (auto _ : state) {
-    std::vector<std::uint8_t> buf = zv::encode_stream(out);
+    std::vector<std::uint8_t> buf = zv::encode_output(out);
     benchmark::DoNotOptimize(buf.data());
   }
   // Throughput in output tokens here.

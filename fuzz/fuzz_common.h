@@ -147,6 +147,17 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
     pos += n;
     return true;
   };
+  // The runs' text, lexed at once as the host does: one parenthesized
+  // group per run.
+  std::string_view runs_text;
+  std::uint32_t runs_len = 0;
+  if (!u32(runs_len) || len - pos < runs_len) return std::nullopt;
+  runs_text = std::string_view(reinterpret_cast<const char*>(buf + pos), runs_len);
+  pos += runs_len;
+  SourceMap map;
+  LexResult runs = lex(runs_text, arena, map);
+  if (runs.error) return std::nullopt;
+  std::uint32_t next_run = 0;
   std::uint32_t total = 0;
   if (!u32(total)) return std::nullopt;
   TokenVec out;
@@ -161,7 +172,7 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
       Open done = open.back();
       open.pop_back();
       if (open.empty()) {
-        if (pos != len) return std::nullopt;
+        if (pos != len || next_run != runs.tokens.size()) return std::nullopt;
         return out;
       }
       out[done.at].len = static_cast<std::uint32_t>(out.size() - done.at - 1);
@@ -213,16 +224,15 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
         break;
       }
       case EntryKind::Text: {
-        std::string_view run;
-        if (!text(run)) return std::nullopt;
-        SourceMap map;
-        LexResult lexed = lex(run, arena, map);
-        if (lexed.error) return std::nullopt;
-        for (Token x : lexed.tokens) {
+        if (next_run >= runs.tokens.size() || !runs.tokens[next_run].is_group(Delim::Paren)) return std::nullopt;
+        const Token& run = runs.tokens[next_run];
+        for (std::uint32_t k = next_run + 1; k <= next_run + run.len; ++k) {
+          Token x = runs.tokens[k];
           x.span = x.span_open = x.span_close = kCallSite;
           x.origin = kNoOrigin;
           out.push_back(x);
         }
+        next_run = run.next(next_run);
         break;
       }
       default:

@@ -5,8 +5,9 @@
 //! a span travels as a number that names the tree it belongs to, so that the core can ask for a
 //! user's tree back unchanged ("splice"). That is the only way a group keeps
 //! its own open and close spans: a group built here can have one span only.
-//! Runs of generated call-site tokens come back as source text, lexed here
-//! with `from_str` in one call: far cheaper than building them one by one.
+//! Runs of generated call-site tokens come back as source text, all of an
+//! expansion's runs lexed here with one `from_str`: far cheaper than building
+//! them one by one, and each host call has a cost of its own.
 //!
 //! Both directions use explicit stacks: inputs may nest arbitrarily deep.
 
@@ -241,8 +242,8 @@ impl<'a> Reader<'a> {
 }
 
 /// A stream being rebuilt: the parts and trees so far and the entries still
-/// to come. Text runs are lexed by the host in one call each and kept as
-/// streams, so that their trees never cross the bridge one by one.
+/// to come. Text runs arrive as the streams of the groups that the host
+/// lexed them into, so that their trees never cross the bridge one by one.
 struct Frame {
     parts: Vec<TokenStream>,
     trees: Vec<TokenTree>,
@@ -281,6 +282,10 @@ impl Frame {
 /// see `ident` for the one check left to the host).
 fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
     let mut r = Reader { buf, pos: 0 };
+    // Every run, each one in parentheses: the groups' streams are the runs.
+    let runs_text = r.text()?;
+    let runs_stream = if runs_text.is_empty() { TokenStream::new() } else { TokenStream::from_str(runs_text).ok()? };
+    let mut runs = runs_stream.into_iter();
     let total = r.u32()?;
     let mut stack = vec![Frame::new(total, None)];
     loop {
@@ -289,7 +294,7 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             let group = done.group;
             let stream = done.into_stream();
             match group {
-                None => return if r.pos == buf.len() { Some(stream) } else { None },
+                None => return if r.pos == buf.len() && runs.next().is_none() { Some(stream) } else { None },
                 Some((delimiter, span)) => {
                     let mut group = Group::new(delimiter, stream);
                     group.set_span(span);
@@ -351,7 +356,10 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             }
             KIND_TEXT => {
                 // Its tokens all carry the call site, as from_str gives them.
-                let run = TokenStream::from_str(r.text()?).ok()?;
+                let run = match runs.next()? {
+                    TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => group.stream(),
+                    _ => return None,
+                };
                 top.flush();
                 top.parts.push(run);
             }

@@ -43,7 +43,7 @@ ZvOutput run(std::uint32_t macro_id, const std::uint8_t* input, std::size_t inpu
 #ifndef NDEBUG
   if (!zv::splices_intact(out, *inputs)) return failure("a spliced input tree was edited");
 #endif
-  std::vector<std::uint8_t> buf = zv::encode_stream(out);
+  std::vector<std::uint8_t> buf = zv::encode_output(out);
   return copy_out(buf.data(), buf.size(), 0);
 }
 

@@ -271,10 +271,8 @@ bool needs_space(Last last, const Token& t) {
 }
 
 // Appends the text of the whole trees [begin, end), such that rustc lexes it
-// back to the same tokens with the same spacing.
-void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
-  // A leading `#!` would be taken for a shebang line.
-  if (toks[begin].is_punct('#')) out.ch(' ');
+// back to the same tokens with the same spacing; returns what it ends with.
+Last run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
   struct Close {
     std::size_t at;
     char ch;
@@ -310,15 +308,20 @@ void run_text(TokenSpan toks, std::size_t begin, std::size_t end, Writer& out) {
         break;
     }
   }
+  return last;
 }
 
 std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   narrow(toks.size());  // bounds every entry count below
-  // The larger of what a token takes as an entry and as a run of its own
-  // (5 bytes, a leading space, a space before it, its text or delimiters).
-  std::size_t capacity = 4;
-  for (const Token& t : toks) capacity += t.is_group() ? 18 : t.is_punct() ? 8 : 9 + t.text.size();
+  // What a token takes at most as an entry, and as text in a run of its own
+  // (a space before it, its text or delimiters, the run's parentheses).
+  std::size_t capacity = 4, text_capacity = 0;
+  for (const Token& t : toks) {
+    capacity += t.is_group() ? 18 : t.is_punct() ? 7 : 9 + t.text.size();
+    if (splices) text_capacity += 3 + (t.is_group() ? 2 : t.is_punct() ? 1 : t.text.size());
+  }
   Writer w(capacity);
+  Writer runs(text_capacity);
   w.u32(0);  // entry count, patched at the end
   struct Open {
     std::size_t end;         // token index just past the group
@@ -352,10 +355,11 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
       std::size_t j = i;
       while (j < end && ok[j]) j = toks[j].next(static_cast<std::uint32_t>(j));
       w.kind(EntryKind::Text);
-      std::size_t len_at = w.pos;
-      w.u32(0);
-      run_text(toks, i, j, w);
-      w.patch_u32(len_at, narrow(w.pos - len_at - 4));
+      runs.ch('(');
+      // A lone punctuation character right before the `)` would be joint
+      // to it for some hosts, as before any delimiter (see needs_space).
+      if (run_text(toks, i, j, runs) == Last::AlonePunct) runs.ch(' ');
+      runs.ch(')');
       i = j;
       close_ended(i);
       continue;
@@ -392,7 +396,15 @@ std::vector<std::uint8_t> encode(TokenSpan toks, bool splices) {
   }
   close_ended(toks.size() + 1);
   w.patch_u32(0, written);
-  return w.finish();
+  if (!splices) return w.finish();
+  // The output buffer: the runs' text, then the stream.
+  std::vector<std::uint8_t> out(4 + runs.pos + w.pos);
+  Writer head(4);
+  head.u32(narrow(runs.pos));
+  std::memcpy(out.data(), head.buf.data(), 4);
+  if (runs.pos) std::memcpy(out.data() + 4, runs.buf.data(), runs.pos);
+  std::memcpy(out.data() + 4 + runs.pos, w.buf.data(), w.pos);
+  return out;
 }
 
 }  // namespace
@@ -444,7 +456,7 @@ bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
   return true;
 }
 
-std::vector<std::uint8_t> encode_stream(TokenSpan toks) { return encode(toks, true); }
+std::vector<std::uint8_t> encode_output(TokenSpan toks) { return encode(toks, true); }
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks) { return encode(toks, false); }
 
 }  // namespace zv

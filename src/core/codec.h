@@ -1,7 +1,12 @@
 // The flat buffer that carries token streams across the C ABI.
 //
-// All integers are little-endian u32 unless noted. A buffer is
+// All integers are little-endian u32 unless noted. An input buffer is
 //   u32 stream_count, then per stream: u32 entry_count, entry_count entries.
+// The output buffer holds one stream after the text of its runs:
+//   u32 len, len bytes: every text run of the stream in order, each one
+//                       wrapped in `(` `)`, so that the host lexes them all
+//                       in one call (each call costs far more than lexing);
+//   u32 entry_count, entry_count entries.
 // An entry is a u8 kind (EntryKind) followed by:
 //   0 ident    u32 span, u32 len, len bytes of text ("r#" prefix when raw)
 //   1 punct    u8 char, u8 spacing (0 alone, 1 joint), u32 span
@@ -10,7 +15,7 @@
 //              u32 span, u32 open span, u32 close span, u32 entries inside
 //   4 splice   u32 flat index of an input entry (output only): the host's
 //              own tree, group content included, is put back as it was.
-//   5 text     u32 len, len bytes (output only): whole trees, all at the call
+//   5 text     (output only) the next text run: whole trees, all at the call
 //              site, as source text that the host lexes back to exactly those
 //              tokens and spacings; one entry, however many trees it holds.
 // Flat indices count the entries of all input streams in order, from 0.
@@ -36,11 +41,11 @@ static_assert(static_cast<int>(Delim::Paren) == 0 && static_cast<int>(Delim::Bra
 // buffer. Each token's origin is its flat index.
 std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, std::size_t len);
 
-// Encodes one output stream; a token whose origin is set is written as a
-// splice (for a group, its content is skipped), and runs of call-site trees
-// that lex back unchanged as text.
-std::vector<std::uint8_t> encode_stream(TokenSpan toks);
-// The same, without splices, for streams that no host table stands behind.
+// Encodes the output stream as an output buffer: a token whose origin is set
+// is written as a splice (for a group, its content is skipped), and runs of
+// call-site trees that lex back unchanged as text.
+std::vector<std::uint8_t> encode_output(TokenSpan toks);
+// Encodes one stream of an input buffer: no splices, no text.
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks);
 
 // Whether every output tree that carries an origin is still the input tree

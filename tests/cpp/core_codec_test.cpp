@@ -42,8 +42,10 @@ struct Buf {
     return kind(EntryKind::Group).u8(delim).u32(span).u32(span + 1).u32(span + 2).u32(inside);
   }
   Buf& splice(std::uint32_t index) { return kind(EntryKind::Splice).u32(index); }
-  Buf& text(std::string_view s) {
-    kind(EntryKind::Text).u32(static_cast<std::uint32_t>(s.size()));
+  Buf& text() { return kind(EntryKind::Text); }
+  // The head of an output buffer: the text of its runs.
+  Buf& runs(std::string_view s) {
+    u32(static_cast<std::uint32_t>(s.size()));
     b.insert(b.end(), s.begin(), s.end());
     return *this;
   }
@@ -128,14 +130,15 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
   out[5].kind = TokKind::Punct;
   out[5].ch = ';';
   Bytes want = Buf()
+                   .runs("(b)(; )")
                    .u32(5)
                    .group(1, 1, 3)
                    .splice(5)
-                   .text("b")
+                   .text()
                    .splice(7)
-                   .text(";")
+                   .text()
                    .b;
-  EXPECT_EQ(encode_stream(out), want);
+  EXPECT_EQ(encode_output(out), want);
 
   Bytes plain = encode_stream_plain(out);
   Bytes framed = wrap({plain});
@@ -148,26 +151,40 @@ TEST(Codec, SplicesReplaceInputTreesAndGroupCountsCountEncodedEntries) {
 // "t<text>" for a text run, "i", "p", "l", "g" for single entries.
 std::string entries(const Bytes& buf) {
   std::string kinds;
-  std::size_t pos = 4;
-  auto skip_text = [&] {
+  auto u32 = [&](std::size_t at) {
     std::uint32_t n = 0;
-    for (int k = 0; k < 4; ++k) n |= std::uint32_t{buf.at(pos + k)} << (8 * k);
-    pos += 4;
-    std::string v(reinterpret_cast<const char*>(buf.data() + pos), n);
-    pos += n;
-    return v;
+    for (int k = 0; k < 4; ++k) n |= std::uint32_t{buf.at(at + k)} << (8 * k);
+    return n;
   };
+  // Each run is the text between a top-level group's delimiters.
+  std::string_view head(reinterpret_cast<const char*>(buf.data() + 4), u32(0));
+  Arena arena;
+  SourceMap map;
+  LexResult lexed = lex(head, arena, map);
+  if (lexed.error) return "bad runs";
+  std::vector<std::string> runs;
+  for (std::uint32_t i = 0; i < lexed.tokens.size(); i = lexed.tokens[i].next(i)) {
+    const Token& g = lexed.tokens[i];
+    if (!g.is_group(Delim::Paren)) return "bad runs";
+    std::uint32_t from = map.ranges[g.span_open].hi, to = map.ranges[g.span_close].lo;
+    runs.emplace_back(head.substr(from, to - from));
+  }
+  std::size_t pos = 8 + head.size(), next_run = 0;
+  auto skip_text = [&] { pos += 4 + u32(pos); };
   while (pos < buf.size()) {
     switch (static_cast<EntryKind>(buf[pos++])) {
       case EntryKind::Ident: pos += 4; skip_text(); kinds += "i "; break;
       case EntryKind::Punct: pos += 6; kinds += "p "; break;
       case EntryKind::Literal: pos += 4; skip_text(); kinds += "l "; break;
       case EntryKind::Group: pos += 17; kinds += "g "; break;
-      case EntryKind::Text: kinds += "t<" + skip_text() + "> "; break;
+      case EntryKind::Text:
+        if (next_run == runs.size()) return "bad";
+        kinds += "t<" + runs[next_run++] + "> ";
+        break;
       default: return "bad";
     }
   }
-  return kinds;
+  return next_run == runs.size() ? kinds : "unused runs";
 }
 
 // Call-site tokens that lex back unchanged travel as text; the rest as
@@ -192,11 +209,11 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     const char* source;  // lexed, then every span set to the call site
     const char* entries;
   } cases[] = {
-      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a::b! (\"m\\n\\\"\", 1u32);> "},
-      {"=> '_ && 'static ...", "t<=> '_&& 'static...> "},
-      {"#![a] #[b]", "t< #! [a]# [b]> "},
+      {"a :: b ! (\"m\\n\\\"\" , 1u32 ) ;", "t<a::b! (\"m\\n\\\"\", 1u32); > "},
+      {"=> '_ && 'static ...", "t<=> '_&& 'static... > "},
+      {"#![a] #[b]", "t<#! [a]# [b]> "},
       {"x r#type y", "t<x> i t<y> "},
-      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f> g l t<,> l t<, - 1,> l t<,> l t<, 0x1F> "},
+      {"f('a', 1.5, -1, b\"x\", \"\\u{41}\", 0x1F)", "t<f> g l t<, > l t<, - 1, > l t<, > l t<, 0x1F> "},
       {"&'a x", "t<& 'a x> "},
       {"é x", "i t<x> "},
       // Spaces only where the pieces would merge or turn joint.
@@ -209,7 +226,7 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
       t.span = t.span_open = t.span_close = kCallSite;
       t.origin = kNoOrigin;
     }
-    Bytes buf = encode_stream(toks);
+    Bytes buf = encode_output(toks);
     EXPECT_EQ(entries(buf), c.entries) << c.source;
     Arena arena;
     auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
@@ -233,11 +250,11 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
       {"joint before an identifier", {punct('-', true), word(TokKind::Ident, "x")}, "p t<x> "},
       {"joint at the end of a group", {[&] { Token g = paren; g.len = 1; return g; }(), punct('+', true)}, "g p "},
       {"would open a comment", {punct('/', true), punct('/', false), punct('/', true), punct('*', false)},
-       "p t</> p t<*> "},
+       "p t</ > p t<* > "},
       {"joint before another span", {punct('+', true), [&] { Token p = punct('=', false); p.span = 1; return p; }()},
        "p p "},
       {"alone lifetime mark", {punct('\'', false), word(TokKind::Ident, "a")}, "p t<a> "},
-      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<;> "},
+      {"literal with a sign", {word(TokKind::Literal, "-1"), punct(';', false)}, "l t<; > "},
       {"mixed group", {[&] { Token g = paren; g.len = 2; return g; }(), word(TokKind::Ident, "a"),
                        word(TokKind::Ident, "b", 1)},
        "g t<a> i "},
@@ -247,7 +264,7 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
        "g t<a> "},
   };
   for (const Built& b : built) {
-    Bytes buf = encode_stream(b.toks);
+    Bytes buf = encode_output(b.toks);
     EXPECT_EQ(entries(buf), b.entries) << b.what;
     Arena arena;
     auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
@@ -268,7 +285,7 @@ TEST(Codec, DeepCallSiteNestingSplitsIntoEntriesAroundShallowRuns) {
   }
   toks[kDepth].kind = TokKind::Ident;
   toks[kDepth].text = "x";
-  Bytes buf = encode_stream(toks);
+  Bytes buf = encode_output(toks);
   std::string kinds = entries(buf);
   std::string inner = "t<" + std::string(32, '[') + "x" + std::string(32, ']') + "> ";
   ASSERT_GE(kinds.size(), inner.size());
@@ -409,7 +426,7 @@ TEST(Abi, ExpandsValidInputAndReportsBadInputAsInternalError) {
       for (Token& t : inputs.back()) t.origin = flat++;
     }
     Arena arena;
-    Bytes want = encode_stream(expand(c.id, inputs, arena));
+    Bytes want = encode_output(expand(c.id, inputs, arena));
     Bytes in = wrap(encoded);
     ZvOutput o = zv_expand(static_cast<std::uint32_t>(c.id), in.data(), in.size());
     ASSERT_EQ(o.status, 0) << message(o);

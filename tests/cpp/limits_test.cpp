@@ -419,9 +419,16 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
   ZvOutput o = zv_expand(static_cast<std::uint32_t>(MacroId::Join), buf.data(), buf.size());
   print_peak_rss("abi: parentheses", before);
   ASSERT_EQ(o.status, 0) << std::string(reinterpret_cast<const char*>(o.data), o.len);
-  // Nine entries: the compile-error invocation, nothing spliced.
-  std::uint32_t entries = o.data[0] | o.data[1] << 8 | o.data[2] << 16 | o.data[3] << 24;
-  EXPECT_EQ(entries, 9u);
+  // Nine entries after the runs' text: the compile-error invocation,
+  // nothing spliced.
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{o.data[at]} | std::uint32_t{o.data[at + 1]} << 8 | std::uint32_t{o.data[at + 2]} << 16 |
+           std::uint32_t{o.data[at + 3]} << 24;
+  };
+  ASSERT_GE(o.len, 8u);
+  std::uint32_t runs = u32(0);
+  ASSERT_LE(runs, o.len - 8);
+  EXPECT_EQ(u32(4 + runs), 9u);
   zv_free(o.data, o.len);
 }
 
