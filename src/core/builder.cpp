@@ -25,19 +25,35 @@ Builder::~Builder() {
   assert((open_.empty() || std::uncaught_exceptions() > 0) && "a group was opened and not closed");
 }
 
-// The scanner's sink: template tokens whose text the template keeps alive.
-struct Builder::Pusher {
-  Builder& b;
-  void view(TokKind kind, std::string_view text) { b.add(kind, b.span_).text = text; }
-  void punct(char ch, Spacing spacing) { b.punct(ch, spacing); }
-  void open(Delim delim) { b.open(delim); }
-  void close() { b.close(); }
-};
-
 Builder& Builder::write(Template t) {
-  Pusher sink{*this};
-  tmpl::scan(t.text(), sink);
+  const tmpl::Compiled& c = t.compiled();
+  std::uint32_t from = 0;
+  for (std::uint32_t k = 0; k < c.boundary_count; ++k) {
+    const tmpl::Boundary& edge = c.boundaries[k];
+    copy_template(c.tokens + from, c.tokens + edge.at);
+    if (edge.opens) {
+      open(c.tokens[edge.at].delim);
+      from = edge.at + 1;
+    } else {
+      close();
+      from = edge.at;
+    }
+  }
+  copy_template(c.tokens + from, c.tokens + c.token_count);
   return *this;
+}
+
+void Builder::copy_template(const Token* begin, const Token* end) {
+  const std::size_t first = out_->size();
+  out_->insert(out_->end(), begin, end);
+  written_ += static_cast<std::size_t>(end - begin);
+  // Compiled tokens carry the call site.
+  if (span_ == kCallSite) return;
+  for (std::size_t i = first; i < out_->size(); ++i) {
+    Token& tok = (*out_)[i];
+    tok.span = span_;
+    if (tok.is_group()) tok.span_open = tok.span_close = span_;
+  }
 }
 
 Builder& Builder::ident(std::string_view text) { return ident(text, span_); }

@@ -1,14 +1,13 @@
 // Appends template tokens to an output stream.
 //
 //   Builder b(out, arena);
-//   b.q("let mut").ident(name).q("= __zorvane_crate::future::maybe_done(");
+//   b.q("let mut"_q).ident(name).q("= __zorvane_crate::future::maybe_done("_q);
 //   b.append(expr_tokens);
-//   b.q(");");
+//   b.q(");"_q);
 //
-// `q` reads the template language of core/template.h. Delimiters may open
-// in one call and close in a later one. Every token gets the builder's
-// span. Identifiers and literals of a template are views into its text,
-// which is why `q` takes only string literals.
+// `q` takes a template literal of core/template.h, compiled into tokens
+// with the library. Delimiters may open in one call and close in a later
+// one. Every token gets the builder's span.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +66,8 @@ class Builder {
   std::size_t written() const { return written_; }
 
  private:
-  struct Pusher;
   Builder& write(Template tmpl);
+  void copy_template(const Token* begin, const Token* end);
   // A new token of the output with this kind and span, for the caller to
   // fill in there: copying whole tokens in from the stack was the largest
   // single cost of writing an expansion.

@@ -1,5 +1,5 @@
-// The template language of Builder::q, read by one scanner at compile time
-// (to count a template's tokens) and at run time (to append them).
+// The template language of Builder::q, read by one scanner when the library
+// is compiled: each template becomes an array of tokens.
 //
 // A template holds identifiers and keywords, lifetimes ('_, 'a), unsuffixed
 // integers, "…" string literals, punctuation and the six delimiters. A run
@@ -110,43 +110,135 @@ constexpr void scan(std::string_view t, Sink& sink) {
   }
 }
 
-struct CountSink {
-  std::uint32_t tokens = 0;
-  constexpr void view(TokKind, std::string_view) { ++tokens; }
-  constexpr void punct(char, Spacing) { ++tokens; }
-  constexpr void open(Delim) { ++tokens; }
-  constexpr void close() {}
+// A string literal as a template argument, for `_q`.
+template <std::size_t N>
+struct Literal {
+  char chars[N];
+  consteval Literal(const char (&text)[N]) {  // NOLINT: converts implicitly on purpose
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
 };
 
-constexpr std::uint32_t count_tokens(std::string_view t) {
-  CountSink sink;
+// A delimiter that the template does not match itself: a close of a group
+// opened before it, or an open that a later template closes. `at` is the
+// index of the token it comes before (a close) or of the group (an open).
+struct Boundary {
+  std::uint32_t at;
+  bool opens;
+};
+
+// A template read at compile time: its tokens, groups that it matches
+// itself already carrying their length, and its boundaries in order (every
+// close before every open, since a close after an open would match it).
+struct Compiled {
+  std::string_view text;
+  const Token* tokens;
+  std::uint32_t token_count;
+  std::uint32_t boundary_count;
+  const Boundary* boundaries;
+};
+
+struct Sizes {
+  std::uint32_t tokens = 0;
+  std::uint32_t boundaries = 0;
+};
+
+constexpr Sizes measure(std::string_view t) {
+  struct Sink {
+    Sizes sizes;
+    std::uint32_t depth = 0;
+    constexpr void view(TokKind, std::string_view) { ++sizes.tokens; }
+    constexpr void punct(char, Spacing) { ++sizes.tokens; }
+    constexpr void open(Delim) {
+      ++sizes.tokens;
+      ++depth;
+    }
+    constexpr void close() {
+      if (depth == 0) ++sizes.boundaries;
+      else --depth;
+    }
+  } sink;
   scan(t, sink);
-  return sink.tokens;
+  sink.sizes.boundaries += sink.depth;
+  return sink.sizes;
 }
+
+template <Sizes kSizes>
+struct Parts {
+  Token tokens[kSizes.tokens ? kSizes.tokens : 1];
+  Boundary boundaries[kSizes.boundaries ? kSizes.boundaries : 1];
+};
+
+template <Sizes kSizes>
+consteval Parts<kSizes> compile(std::string_view t) {
+  struct Sink {
+    Parts<kSizes> parts{};
+    std::uint32_t tokens = 0, boundaries = 0, depth = 0;
+    std::uint32_t open_at[kSizes.tokens ? kSizes.tokens : 1]{};  // the groups still open
+    constexpr Token& add(TokKind kind) {
+      Token& tok = parts.tokens[tokens++];
+      tok.kind = kind;
+      return tok;
+    }
+    constexpr void view(TokKind kind, std::string_view text) { add(kind).text = text; }
+    constexpr void punct(char ch, Spacing spacing) {
+      Token& tok = add(TokKind::Punct);
+      tok.ch = ch;
+      tok.spacing = spacing;
+    }
+    constexpr void open(Delim delim) {
+      open_at[depth++] = tokens;
+      add(TokKind::Group).delim = delim;
+    }
+    constexpr void close() {
+      if (depth == 0) {
+        parts.boundaries[boundaries++] = {tokens, false};
+        return;
+      }
+      const std::uint32_t at = open_at[--depth];
+      parts.tokens[at].len = tokens - at - 1;
+    }
+  } sink;
+  scan(t, sink);
+  for (std::uint32_t k = 0; k < sink.depth; ++k) sink.parts.boundaries[sink.boundaries++] = {sink.open_at[k], true};
+  return sink.parts;
+}
+
+// One per distinct template text, in static storage: the tokens view into
+// the literal `kText`, which lives as long as the program.
+template <Literal kText>
+struct CompiledFor {
+  static constexpr Sizes kSizes = measure(kText.view());
+  static constexpr Parts<kSizes> kParts = compile<kSizes>(kText.view());
+  static constexpr Compiled kCompiled{kText.view(), kParts.tokens, kSizes.tokens, kSizes.boundaries,
+                                      kParts.boundaries};
+};
 
 }  // namespace tmpl
 
-// The argument of Builder::q. Only a string literal (or a constant array of
-// static storage) converts to it: the tokens are views into the text, so a
-// temporary would leave them dangling, and the conversion must be a
-// constant expression.
+// The argument of Builder::q: a template literal, `"let mut x ="_q`, read
+// into tokens when the library is compiled, so that writing it is a copy.
 class Template {
  public:
-  template <std::size_t N>
-  consteval Template(const char (&text)[N])  // NOLINT: converts implicitly on purpose
-      : text_(text), size_(N - 1), tokens_(tmpl::count_tokens(std::string_view(text, N - 1))) {
-    if (text[N - 1] != '\0') throw "a template is a string literal";
-  }
-
-  constexpr std::string_view text() const { return {text_, size_}; }
+  constexpr std::string_view text() const { return compiled_->text; }
   // How many tokens q() appends for it.
   constexpr std::uint32_t tokens() const { return tokens_; }
+  constexpr const tmpl::Compiled& compiled() const { return *compiled_; }
 
  private:
+  template <tmpl::Literal kText>
+  friend consteval Template operator""_q();
+  constexpr explicit Template(const tmpl::Compiled& c) : compiled_(&c), tokens_(c.token_count) {}
+
   // Sixteen bytes, so that it is passed in registers.
-  const char* text_;
-  std::uint32_t size_;
+  const tmpl::Compiled* compiled_;
   std::uint32_t tokens_;
 };
+
+template <tmpl::Literal kText>
+consteval Template operator""_q() {
+  return Template(tmpl::CompiledFor<kText>::kCompiled);
+}
 
 }  // namespace zv

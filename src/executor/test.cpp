@@ -49,7 +49,7 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
 
   // The item less `async`, plus the attribute and the call around the body.
   return build(arena, [&](Builder& b) {
-    b.q("#[::core::prelude::v1::test]");
+    b.q("#[::core::prelude::v1::test]"_q);
     b.append(syntax::slice(item, fn->outer_attrs));
     b.append(syntax::slice(item, fn->vis));
     b.append(item.subspan(fn->sig.begin, fn->async_index - fn->sig.begin));
@@ -57,8 +57,8 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
 
     b.open_like(body);
     b.append(syntax::slice(item, fn->inner_attrs));
-    b.set_span(spans.start).q("::zorvane_test::__private");
-    b.set_span(spans.end).q("::block_on(async");
+    b.set_span(spans.start).q("::zorvane_test::__private"_q);
+    b.set_span(spans.end).q("::block_on(async"_q);
     if (fn->inner_attrs.empty()) {
       // The body as written, braces included: a verbatim copy keeps its spans.
       b.append(item.subspan(fn->body, body.next(fn->body) - fn->body));
@@ -67,7 +67,7 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
       syntax::print(item, fn->stmts, fn->paren_fragments, b);
       b.close();
     }
-    b.q(")");
+    b.q(")"_q);
     b.close();
   });
 }

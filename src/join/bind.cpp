@@ -27,10 +27,10 @@ BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> futu
     const TokenSpan ident(&r.idents.back(), 1);
     const syntax::Expr& expr = *future_exprs[i];
     r.bindings.push_back(build(arena, [&](Builder& b) {
-      b.q("let mut").append(ident).q("= __zorvane_crate::future::maybe_done(");
+      b.q("let mut"_q).append(ident).q("= __zorvane_crate::future::maybe_done("_q);
       syntax::print_expr(input, expr, b);
-      b.q(");");
-      b.q("let mut").append(ident).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(ident).q(") };");
+      b.q(");"_q);
+      b.q("let mut"_q).append(ident).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut"_q).append(ident).q(") };"_q);
     }));
   }
   return r;

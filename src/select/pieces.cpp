@@ -33,11 +33,11 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
   }
 
   Builder b(e.tokens, arena, kCallSite);
-  b.q("enum").append(one(name)).q("<");
-  for (const Token& v : e.variant_idents) b.append(one(v)).q(",");
-  b.q(">").open(Delim::Brace);
-  for (const Token& v : e.variant_idents) b.append(one(v)).open(Delim::Paren).append(one(v)).close().q(",");
-  if (has_complete) b.q("Complete");
+  b.q("enum"_q).append(one(name)).q("<"_q);
+  for (const Token& v : e.variant_idents) b.append(one(v)).q(","_q);
+  b.q(">"_q).open(Delim::Brace);
+  for (const Token& v : e.variant_idents) b.append(one(v)).open(Delim::Paren).append(one(v)).close().q(","_q);
+  if (has_complete) b.q("Complete"_q);
   b.close();
 
   syntax::Parser p(e.tokens, arena);
@@ -62,13 +62,13 @@ std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syn
     std::uint32_t ident = borrowed_in_place(input, e);
     if (ident != syntax::kNone) {
       TokenSpan name = one(input[ident]);
-      b.q("__zorvane_crate::async_await::assert_fused_future").open(Delim::Paren).q("&").append(name).close().q(";");
-      b.q("__zorvane_crate::async_await::assert_unpin").open(Delim::Paren).q("&").append(name).close().q(";");
+      b.q("__zorvane_crate::async_await::assert_fused_future"_q).open(Delim::Paren).q("&"_q).append(name).close().q(";"_q);
+      b.q("__zorvane_crate::async_await::assert_unpin"_q).open(Delim::Paren).q("&"_q).append(name).close().q(";"_q);
       names.push_back(name);
     } else {
-      b.q("let mut").append(one(variant_idents[i])).q("=");
+      b.q("let mut"_q).append(one(variant_idents[i])).q("="_q);
       syntax::print_expr(input, e, b);
-      b.q(";");
+      b.q(";"_q);
       names.push_back(one(variant_idents[i]));
     }
   }
@@ -80,20 +80,20 @@ void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& var
   for (std::size_t i = 0; i < names.size(); ++i) {
     TokenSpan name = names[i];
     TokenSpan variant = one(variant_idents[i]);
-    b.q("let mut").append(variant).q("= |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
-    b.q("let mut").append(name).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut").append(name).q(") };");
-    b.q("if __zorvane_crate::future::FusedFuture::is_terminated(&").append(name).q(") {");
-    b.q("__zorvane_crate::None");
-    b.q("} else {");
-    b.q("__zorvane_crate::Some(__zorvane_crate::future::FutureExt::poll_unpin(&mut").append(name);
-    b.q(", __cx,).map(").append(one(enum_name)).q("::").append(variant).q("))");
-    b.q("}");
-    b.close().q(";");
-    b.q("let").append(variant);
+    b.q("let mut"_q).append(variant).q("= |__cx: &mut __zorvane_crate::task::Context<'_>|"_q).open(Delim::Brace);
+    b.q("let mut"_q).append(name).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut"_q).append(name).q(") };"_q);
+    b.q("if __zorvane_crate::future::FusedFuture::is_terminated(&"_q).append(name).q(") {"_q);
+    b.q("__zorvane_crate::None"_q);
+    b.q("} else {"_q);
+    b.q("__zorvane_crate::Some(__zorvane_crate::future::FutureExt::poll_unpin(&mut"_q).append(name);
+    b.q(", __cx,).map("_q).append(one(enum_name)).q("::"_q).append(variant).q("))"_q);
+    b.q("}"_q);
+    b.close().q(";"_q);
+    b.q("let"_q).append(variant);
     b.q(": &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
-        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = &mut")
+        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = &mut"_q)
         .append(variant)
-        .q(";");
+        .q(";"_q);
   }
 }
 
@@ -101,19 +101,19 @@ void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& varian
                       Builder& b) {
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
-    b.append(one(enum_name)).q("::").append(one(variant_idents[i]));
+    b.append(one(enum_name)).q("::"_q).append(one(variant_idents[i]));
     b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
-    b.q("=>");
+    b.q("=>"_q);
     syntax::print_expr(input, *body, b);
-    b.q(",");
+    b.q(","_q);
   }
 }
 
 void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b) {
-  b.append(one(enum_name)).q(":: Complete =>").open(Delim::Brace);
+  b.append(one(enum_name)).q(":: Complete =>"_q).open(Delim::Brace);
   syntax::print_expr(input, body, b);
   b.close();
-  b.q(",");
+  b.q(","_q);
 }
 
 }  // namespace zv::select

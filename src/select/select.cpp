@@ -32,51 +32,51 @@ TokenVec lay_out(TokenSpan input, const Select& sel, bool random, Arena& arena) 
   return build(arena, [&](Builder& b) {
     b.open(Delim::Brace);
     b.append(printed_enum);
-    b.q("let __select_result =").open(Delim::Brace);
+    b.q("let __select_result ="_q).open(Delim::Brace);
     const std::vector<TokenSpan> names = bind_futures(input, sel.future_exprs, variants, b);
-    b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|").open(Delim::Brace);
-    b.q("let mut __any_polled = false;");
+    b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|"_q).open(Delim::Brace);
+    b.q("let mut __any_polled = false;"_q);
     make_poll_closures(names, variants, name, b);
-    b.q("let mut __select_arr =").open(Delim::Bracket);
+    b.q("let mut __select_arr ="_q).open(Delim::Bracket);
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (i) b.q(",");
+      if (i) b.q(","_q);
       b.append(TokenSpan(&variants[i], 1));
     }
-    b.close().q(";");
-    if (random) b.q("__zorvane_crate::async_await::shuffle(&mut __select_arr);");
-    b.q("for poller in &mut __select_arr {");
+    b.close().q(";"_q);
+    if (random) b.q("__zorvane_crate::async_await::shuffle(&mut __select_arr);"_q);
+    b.q("for poller in &mut __select_arr {"_q);
     b.q("let poller: &mut &mut dyn FnMut(&mut __zorvane_crate::task::Context<'_>) -> "
-        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = poller;");
-    b.q("match poller(__cx) {");
-    b.q("__zorvane_crate::Some(x @ __zorvane_crate::task::Poll::Ready(_)) => return x,");
-    b.q("__zorvane_crate::Some(__zorvane_crate::task::Poll::Pending) => { __any_polled = true; }");
-    b.q("__zorvane_crate::None => {}");
-    b.q("}");
-    b.q("}");
-    b.q("if !__any_polled {");
+        "__zorvane_crate::Option<__zorvane_crate::task::Poll<_>> = poller;"_q);
+    b.q("match poller(__cx) {"_q);
+    b.q("__zorvane_crate::Some(x @ __zorvane_crate::task::Poll::Ready(_)) => return x,"_q);
+    b.q("__zorvane_crate::Some(__zorvane_crate::task::Poll::Pending) => { __any_polled = true; }"_q);
+    b.q("__zorvane_crate::None => {}"_q);
+    b.q("}"_q);
+    b.q("}"_q);
+    b.q("if !__any_polled {"_q);
     if (sel.complete_body) {
-      b.q("__zorvane_crate::task::Poll::Ready(").append(TokenSpan(&name, 1)).q(":: Complete)");
+      b.q("__zorvane_crate::task::Poll::Ready("_q).append(TokenSpan(&name, 1)).q(":: Complete)"_q);
     } else {
-      b.q("panic!(").literal(kPanicMessage).q(")");
+      b.q("panic!("_q).literal(kPanicMessage).q(")"_q);
     }
-    b.q("} else { __zorvane_crate::task::Poll::Pending }");
-    b.close().q(";");
+    b.q("} else { __zorvane_crate::task::Poll::Pending }"_q);
+    b.close().q(";"_q);
     if (sel.default_body) {
-      b.q("__poll_fn(&mut __zorvane_crate::task::Context::from_waker(__zorvane_crate::task::noop_waker_ref()))");
+      b.q("__poll_fn(&mut __zorvane_crate::task::Context::from_waker(__zorvane_crate::task::noop_waker_ref()))"_q);
     } else {
-      b.q("__zorvane_crate::future::poll_fn(__poll_fn).await");
+      b.q("__zorvane_crate::future::poll_fn(__poll_fn).await"_q);
     }
-    b.close().q(";");
+    b.close().q(";"_q);
 
-    b.q("match __select_result {");
-    if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {");
+    b.q("match __select_result {"_q);
+    if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {"_q);
     make_result_arms(input, sel, variants, name, b);
     if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, b);
     if (sel.default_body) {
-      b.q("}, _ =>");
+      b.q("}, _ =>"_q);
       syntax::print_expr(input, *sel.default_body, b);
     }
-    b.q("}");
+    b.q("}"_q);
     b.close();
   });
 }

@@ -28,7 +28,7 @@ NameList make_names(std::size_t n, Arena& arena) {
 
 void type_params(Builder& b, NameList names) {
   for (const StreamNames& s : names) {
-    if (s.index) b.q(",");
+    if (s.index) b.q(","_q);
     b.ident(s.tyname);
   }
 }
@@ -45,39 +45,39 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
   Expanded result;
   // Not an error value: this is the expansion itself, in its own form.
   if (exprs.size() < 2) {
-    Builder(result.tokens, arena).q(R"(compile_error!("stream select macro needs at least two arguments."))");
+    Builder(result.tokens, arena).q(R"(compile_error!("stream select macro needs at least two arguments."))"_q);
     return result;
   }
 
   NameList names = make_names(exprs.size(), arena);
   result.tokens = build(arena, [&](Builder& b) {
-    b.q("{ #[derive(Debug)] struct StreamSelect<");
+    b.q("{ #[derive(Debug)] struct StreamSelect<"_q);
     type_params(b, names);
-    b.q(">(");
+    b.q(">("_q);
     for (const StreamNames& s : names) {
-      if (s.index) b.q(",");
-      b.q("Option<").ident(s.tyname).q(">");
+      if (s.index) b.q(","_q);
+      b.q("Option<"_q).ident(s.tyname).q(">"_q);
     }
-    b.q("); enum StreamEnum<");
+    b.q("); enum StreamEnum<"_q);
     type_params(b, names);
-    b.q("> {");
+    b.q("> {"_q);
     for (const StreamNames& s : names) {
-      if (s.index) b.q(",");
+      if (s.index) b.q(","_q);
       b.ident(s.tyname).open(Delim::Paren).ident(s.tyname).close();
     }
-    b.q(", None, }");
+    b.q(", None, }"_q);
 
     append_stream_enum_impl(b, names);
     append_stream_select_impl(b, names);
 
-    b.q("StreamSelect(");
+    b.q("StreamSelect("_q);
     for (std::size_t i = 0; i < exprs.size(); ++i) {
-      if (i) b.q(",");
-      b.q("Some(");
+      if (i) b.q(","_q);
+      b.q("Some("_q);
         syntax::print_expr(input, *exprs[i], b);
-        b.q(")");
+        b.q(")"_q);
     }
-    b.q(") }");
+    b.q(") }"_q);
   });
   return result;
 }

@@ -30,11 +30,12 @@ std::string shape(TokenSpan toks) {
   return s;
 }
 
-// Templates are views into their text: nothing but a literal converts.
-static_assert(std::is_convertible_v<const char (&)[4], Template>);
-static_assert(!std::is_convertible_v<std::string, Template>);
-static_assert(!std::is_convertible_v<std::string_view, Template>);
-static_assert(!std::is_convertible_v<const char*, Template>);
+// Templates are compiled from literals: no text made at run time converts.
+static_assert(!std::is_constructible_v<Template, const char (&)[4]>);
+static_assert(!std::is_constructible_v<Template, std::string>);
+static_assert(!std::is_constructible_v<Template, std::string_view>);
+static_assert(!std::is_constructible_v<Template, const char*>);
+static_assert("a::b(c) }"_q.tokens() == 6);
 
 // Whether `out`, written inside an invisible group that the test opened
 // first and closed last, left no group of its own open: only then did the
@@ -47,20 +48,20 @@ TEST(Builder, TemplateSpacingAndTokenKinds) {
     const char* text;
     const char* shape;
   } cases[] = {
-      {"x => y", "x => y", "i =j >a i"},
-      {"a &= b", "a &= b", "i &j =a i"},
-      {"a >> b", "a >> b", "i >j >a i"},
-      {"Context<'_>|", "Context < '_ > |", "i <a 'j i >a |a"},
-      {"'a: 'static", "'a : 'static", "'j i :a 'j i"},
-      {"::core::compile_error!", ":: core :: compile_error !", ":j :a i :j :a i !a"},
-      {"x..=y ...", "x ..= y ...", "i .j .j =a i .j .j .a"},
-      {"a<<=b>>=c", "a <<= b >>= c", "i <j <j =a i >j >j =a i"},
-      {"&&& ->>", "&& & -> >", "&j &a &a -j >a >a"},
-      {"a!=b==c", "a != b == c", "i !j =a i =j =a i"},
-      {"#[x] $y ?;", "# [ x ] $ y ? ;", "#a g1 i $a i ?a ;a"},
-      {"r#match _fut0", "r#match _fut0", "i i"},
-      {"0 10 \"a \\\" b\"", "0 10 \"a \\\" b\"", "l l l"},
-      {"f(a, { b }) [] ()", "f ( a , { b } ) [] ()", "i g4 i ,a g1 i g0 g0"},
+      {"x => y"_q, "x => y", "i =j >a i"},
+      {"a &= b"_q, "a &= b", "i &j =a i"},
+      {"a >> b"_q, "a >> b", "i >j >a i"},
+      {"Context<'_>|"_q, "Context < '_ > |", "i <a 'j i >a |a"},
+      {"'a: 'static"_q, "'a : 'static", "'j i :a 'j i"},
+      {"::core::compile_error!"_q, ":: core :: compile_error !", ":j :a i :j :a i !a"},
+      {"x..=y ..."_q, "x ..= y ...", "i .j .j =a i .j .j .a"},
+      {"a<<=b>>=c"_q, "a <<= b >>= c", "i <j <j =a i >j >j =a i"},
+      {"&&& ->>"_q, "&& & -> >", "&j &a &a -j >a >a"},
+      {"a!=b==c"_q, "a != b == c", "i !j =a i =j =a i"},
+      {"#[x] $y ?;"_q, "# [ x ] $ y ? ;", "#a g1 i $a i ?a ;a"},
+      {"r#match _fut0"_q, "r#match _fut0", "i i"},
+      {"0 10 \"a \\\" b\""_q, "0 10 \"a \\\" b\"", "l l l"},
+      {"f(a, { b }) [] ()"_q, "f ( a , { b } ) [] ()", "i g4 i ,a g1 i g0 g0"},
   };
   for (const Case& c : cases) {
     Arena arena;
@@ -81,8 +82,8 @@ TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
   Builder b(out, arena, 7);
   b.open(Delim::None);
   // `{` stays open across calls: its length below counts both.
-  b.q("match x {").q("_ =>").open(Delim::Paren, 9).numbered_ident("_fut", 10).close().q(",");
-  b.q("}").unsuffixed(0).literal("\"s\"", 3);
+  b.q("match x {"_q).q("_ =>"_q).open(Delim::Paren, 9).numbered_ident("_fut", 10).close().q(","_q);
+  b.q("}"_q).unsuffixed(0).literal("\"s\"", 3);
   b.close();
   EXPECT_TRUE(closed_all(out));
   out.erase(out.begin());
@@ -103,7 +104,7 @@ TEST(Builder, GroupsSpanCallsAndCarryTheBuilderSpan) {
 TEST(Builder, InvisibleGroupsPrintOnlyTheirContentUnlessMarked) {
   Arena arena;
   TokenVec out;
-  Builder(out, arena).q("a").open(Delim::None).q("b +").close().open(Delim::None).close().q("= d");
+  Builder(out, arena).q("a"_q).open(Delim::None).q("b +"_q).close().open(Delim::None).close().q("= d"_q);
   EXPECT_EQ(to_string(out), "a b + = d");
   EXPECT_EQ(to_string(out, true), "a ⟦ b + ⟧ ⟦⟧ = d");
 }
