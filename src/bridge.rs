@@ -51,7 +51,12 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
         }
         panic!("{}", message);
     }
-    match decode(output.bytes(), &input.trees) {
+    let stream = decode(output.bytes(), &input.trees);
+    // The host frees every handle of a call when the call returns; dropping
+    // the input trees here would cost one more call across the bridge for
+    // each group among them.
+    std::mem::forget(input.trees);
+    match stream {
         Some(stream) => stream,
         None => panic!("internal error: malformed token buffer from the macro core"),
     }
@@ -81,6 +86,7 @@ impl Drop for Output {
     }
 }
 
+#[inline(always)]
 fn count(n: usize) -> u32 {
     match u32::try_from(n) {
         Ok(n) => n,
@@ -111,14 +117,17 @@ impl Input {
         Input { buf: Vec::with_capacity(1024), trees: Vec::with_capacity(64) }
     }
 
+    #[inline(always)]
     fn u8(&mut self, v: u8) {
         self.buf.push(v);
     }
 
+    #[inline(always)]
     fn u32(&mut self, v: u32) {
         self.buf.extend_from_slice(&v.to_le_bytes());
     }
 
+    #[inline(always)]
     fn text(&mut self, s: &str) {
         self.u32(count(s.len()));
         self.buf.extend_from_slice(s.as_bytes());
@@ -126,6 +135,7 @@ impl Input {
 
     /// The number of span `which` (0 span, 1 open, 2 close) of the tree
     /// about to be pushed.
+    #[inline(always)]
     fn span(&mut self, which: u32) {
         let first = count(self.trees.len().saturating_mul(3).saturating_add(3));
         self.u32(first - 2 + which);
@@ -200,7 +210,9 @@ struct Reader<'a> {
 
 impl<'a> Reader<'a> {
     // Plain indexing: unlike `get`, it needs no function call when this
-    // crate is built unoptimised, as in users' dev builds.
+    // crate is built unoptimised, as in users' dev builds; and inlined
+    // there too, as the other small helpers here are.
+    #[inline(always)]
     fn u8(&mut self) -> Option<u8> {
         if self.pos >= self.buf.len() {
             return None;
@@ -209,6 +221,7 @@ impl<'a> Reader<'a> {
         Some(self.buf[self.pos - 1])
     }
 
+    #[inline(always)]
     fn u32(&mut self) -> Option<u32> {
         if self.buf.len() - self.pos < 4 {
             return None;
@@ -218,6 +231,7 @@ impl<'a> Reader<'a> {
         Some(b[p] as u32 | (b[p + 1] as u32) << 8 | (b[p + 2] as u32) << 16 | (b[p + 3] as u32) << 24)
     }
 
+    #[inline(always)]
     fn text(&mut self) -> Option<&'a str> {
         let len = self.u32()? as usize;
         let bytes = self.buf.get(self.pos..self.pos.checked_add(len)?)?;
@@ -226,6 +240,7 @@ impl<'a> Reader<'a> {
     }
 
     /// The span that a number of `Input` names.
+    #[inline(always)]
     fn span(&mut self, trees: &[TokenTree]) -> Option<Span> {
         let id = self.u32()? as usize;
         if id == 0 {
@@ -357,7 +372,12 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             KIND_TEXT => {
                 // Its tokens all carry the call site, as from_str gives them.
                 let run = match runs.next()? {
-                    TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => group.stream(),
+                    TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
+                        let run = group.stream();
+                        // Freed with the call, as the input trees are.
+                        std::mem::forget(group);
+                        run
+                    }
                     _ => return None,
                 };
                 top.flush();
