@@ -38,7 +38,7 @@ const KIND_TEXT: u8 = 5;
 /// or the arguments and the item for the attribute.
 pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     let mut input = Input::new();
-    input.u32(count(streams.len()));
+    input.put(le(count(streams.len())));
     for stream in streams {
         input.encode_stream(stream.clone());
     }
@@ -117,28 +117,27 @@ impl Input {
         Input { buf: Vec::with_capacity(1024), trees: Vec::with_capacity(64) }
     }
 
+    /// Writes an entry's fixed part at once: in an unoptimised build every
+    /// write is several calls.
     #[inline(always)]
-    fn u8(&mut self, v: u8) {
-        self.buf.push(v);
+    fn put<const N: usize>(&mut self, bytes: [u8; N]) {
+        self.buf.extend_from_slice(&bytes);
     }
 
+    /// The number of the span of the tree about to be pushed; its open and
+    /// close spans (a group's) follow it.
     #[inline(always)]
-    fn u32(&mut self, v: u32) {
-        self.buf.extend_from_slice(&v.to_le_bytes());
+    fn span(&self) -> u32 {
+        // Checked for the close span, the largest of the three.
+        count(self.trees.len().saturating_mul(3).saturating_add(3)) - 2
     }
 
+    /// An identifier or a literal: kind, span and the text after them.
     #[inline(always)]
-    fn text(&mut self, s: &str) {
-        self.u32(count(s.len()));
-        self.buf.extend_from_slice(s.as_bytes());
-    }
-
-    /// The number of span `which` (0 span, 1 open, 2 close) of the tree
-    /// about to be pushed.
-    #[inline(always)]
-    fn span(&mut self, which: u32) {
-        let first = count(self.trees.len().saturating_mul(3).saturating_add(3));
-        self.u32(first - 2 + which);
+    fn word(&mut self, kind: u8, text: &str) {
+        let (s, n) = (le(self.span()), le(count(text.len())));
+        self.put([kind, s[0], s[1], s[2], s[3], n[0], n[1], n[2], n[3]]);
+        self.buf.extend_from_slice(text.as_bytes());
     }
 
     fn patch_count(&mut self, at: usize, first: usize) {
@@ -148,7 +147,7 @@ impl Input {
 
     fn encode_stream(&mut self, stream: TokenStream) {
         let count_at = self.buf.len();
-        self.u32(0);
+        self.put([0; 4]);
         let mut stack = vec![Open { iter: stream.into_iter(), count_at, first: self.trees.len() }];
         while let Some(top) = stack.last_mut() {
             let tree = match top.iter.next() {
@@ -160,40 +159,32 @@ impl Input {
                 }
             };
             match &tree {
-                TokenTree::Ident(ident) => {
-                    self.u8(KIND_IDENT);
-                    self.span(0);
-                    // Display gives `r#name` for a raw identifier.
-                    self.text(&ident.to_string());
-                }
+                // Display gives `r#name` for a raw identifier.
+                TokenTree::Ident(ident) => self.word(KIND_IDENT, &ident.to_string()),
                 TokenTree::Punct(punct) => {
-                    self.u8(KIND_PUNCT);
-                    // Punctuation characters are all ASCII.
-                    self.u8(punct.as_char() as u8);
-                    self.u8(match punct.spacing() {
+                    let spacing = match punct.spacing() {
                         Spacing::Alone => 0,
                         Spacing::Joint => 1,
-                    });
-                    self.span(0);
+                    };
+                    let s = le(self.span());
+                    // Punctuation characters are all ASCII.
+                    self.put([KIND_PUNCT, punct.as_char() as u8, spacing, s[0], s[1], s[2], s[3]]);
                 }
-                TokenTree::Literal(literal) => {
-                    self.u8(KIND_LITERAL);
-                    self.span(0);
-                    self.text(&literal.to_string());
-                }
+                TokenTree::Literal(literal) => self.word(KIND_LITERAL, &literal.to_string()),
                 TokenTree::Group(group) => {
-                    self.u8(KIND_GROUP);
-                    self.u8(match group.delimiter() {
+                    let delimiter = match group.delimiter() {
                         Delimiter::Parenthesis => 0,
                         Delimiter::Brace => 1,
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
-                    });
-                    self.span(0);
-                    self.span(1);
-                    self.span(2);
+                    };
+                    let span = self.span();
+                    let (s, o, c) = (le(span), le(span + 1), le(span + 2));
+                    self.put([
+                        KIND_GROUP, delimiter, s[0], s[1], s[2], s[3], o[0], o[1], o[2], o[3], c[0], c[1], c[2], c[3],
+                    ]);
                     let count_at = self.buf.len();
-                    self.u32(0);
+                    self.put([0; 4]);
                     let iter = group.stream().into_iter();
                     stack.push(Open { iter, count_at, first: self.trees.len() + 1 });
                 }
@@ -201,6 +192,12 @@ impl Input {
             self.trees.push(tree);
         }
     }
+}
+
+/// Little-endian bytes, inlined where `to_le_bytes` would be a call.
+#[inline(always)]
+fn le(v: u32) -> [u8; 4] {
+    [v as u8, (v >> 8) as u8, (v >> 16) as u8, (v >> 24) as u8]
 }
 
 struct Reader<'a> {
