@@ -4,13 +4,16 @@ macros 1,000 times, `expanded` holds the expansion of every invocation in its
 place (made by the command-line expander). Comparing `cargo check` of the two
 shows what the macros themselves cost a build.
 
-    gen.py OUT_DIR ZV_EXPAND [COUNT] [--floor]
+    gen.py OUT_DIR ZV_EXPAND [COUNT] [--floor [RECORD_OUTPUTS]]
 
 With --floor, only the five function-like macros are used, and a third
 crate, `floor`, makes each invocation through a proc macro that ignores its
 input and hands rustc the precomputed expansion (`TokenStream::from_str`):
 the least any proc macro can cost. Its macros come from the generated
-proc-macro crate `floor_macros`, built like any dependency.
+proc-macro crate `floor_macros`, built like any dependency. Given the
+recorder (build-bench/record_outputs), a fourth crate, `bridged`, goes
+through `bridge_macros`: this crate's own bridge (src/bridge.rs) answered by
+the core's recorded output buffers, the cost of the bridge without the core.
 """
 import os
 import subprocess
@@ -103,11 +106,11 @@ def rust_raw_string(text):
     return f'r{hashes}"{text}"{hashes}'
 
 
-def write_floor_macros(path, outputs):
+def write_proc_macro_manifest(path, name):
     os.makedirs(os.path.join(path, "src"), exist_ok=True)
     with open(os.path.join(path, "Cargo.toml"), "w") as f:
-        f.write("""[package]
-name = "floor_macros"
+        f.write(f"""[package]
+name = "{name}"
 version = "0.1.0"
 edition = "2021"
 publish = false
@@ -115,11 +118,51 @@ publish = false
 [lib]
 proc-macro = true
 """)
+
+
+def write_floor_macros(path, outputs):
+    write_proc_macro_manifest(path, "floor_macros")
     with open(os.path.join(path, "src", "lib.rs"), "w") as f:
         f.write("extern crate proc_macro;\nuse proc_macro::TokenStream;\nuse std::str::FromStr;\n")
         for i, out in enumerate(outputs):
             f.write(f"#[proc_macro]\npub fn e{i}(_: TokenStream) -> TokenStream {{\n"
                     f"    TokenStream::from_str({rust_raw_string(out)}).unwrap()\n}}\n")
+
+
+def write_bridge_macros(path, record_outputs, calls):
+    """`calls`: (macro name, tokens) per invocation, in order."""
+    write_proc_macro_manifest(path, "bridge_macros")
+    lines = "".join(f"{name}\t{tokens}\n" for name, tokens in calls)
+    recorded = subprocess.run([record_outputs], input=lines, check=True, capture_output=True, text=True).stdout
+    with open(os.path.join(path, "src", "recorded.rs"), "w") as f:
+        f.write(recorded)
+    ids = {"join": 0, "try_join": 1, "select": 2, "select_biased": 3, "stream_select": 5}
+    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
+        f.write(f"""#![allow(warnings)]
+extern crate proc_macro;
+#[path = "{ROOT}/src/bridge.rs"]
+mod bridge;
+mod recorded;
+use proc_macro::TokenStream;
+use std::cell::Cell;
+
+thread_local! {{ static CURRENT: Cell<usize> = Cell::new(0); }}
+
+// The core's C entry points, answering with the recorded buffer of the
+// invocation under way; the buffers are static, so freeing is a no-op.
+#[repr(C)]
+struct ZvOutput {{ data: *mut u8, len: usize, status: i32 }}
+#[no_mangle]
+extern "C" fn zv_expand(_: u32, _: *const u8, _: usize) -> ZvOutput {{
+    let out = recorded::OUTPUTS[CURRENT.with(|c| c.get())];
+    ZvOutput {{ data: out.as_ptr() as *mut u8, len: out.len(), status: 0 }}
+}}
+#[no_mangle]
+extern "C" fn zv_free(_: *mut u8, _: usize) {{}}
+""")
+        for i, (name, _) in enumerate(calls):
+            f.write(f"#[proc_macro]\npub fn e{i}(input: TokenStream) -> TokenStream {{\n"
+                    f"    CURRENT.with(|c| c.set({i}));\n    bridge::expand({ids[name]}, &[input])\n}}\n")
 
 
 def write_crate(path, name, body, extra_deps=""):
@@ -142,12 +185,18 @@ zorvane_test = {{ path = "{ROOT}/crates/zorvane_test" }}
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--floor"]
-    floor = "--floor" in sys.argv[1:]
-    out_dir, zv_expand = args[0], args[1]
-    count = int(args[2]) if len(args) > 2 else 1000
+    argv = sys.argv[1:]
+    floor = "--floor" in argv
+    record_outputs = None
+    if floor:
+        at = argv.index("--floor")
+        if at + 1 < len(argv):
+            record_outputs = argv[at + 1]
+        argv = argv[:at]
+    out_dir, zv_expand = argv[0], argv[1]
+    count = int(argv[2]) if len(argv) > 2 else 1000
     mix = FUNCTION_LIKE if floor else MIX
-    with_macros, expanded, floored, outputs = [PRELUDE], [PRELUDE], [FLOOR_PRELUDE], []
+    with_macros, expanded, floored, outputs, calls = [PRELUDE], [PRELUDE], [FLOOR_PRELUDE], [], []
     for i in range(count):
         kind = mix[i % len(mix)]
         wrapper, name, tokens = invocation(kind, i, size_for(i))
@@ -156,12 +205,18 @@ def main():
         expanded.append(wrapper.replace("@@", in_wrapper_scope(name, out)))
         floored.append(wrapper.replace("@@", f"floor!(e{i}, {tokens})"))
         outputs.append(out)
+        calls.append((name, tokens))
     write_crate(os.path.join(out_dir, "with_macros"), "bench_with_macros", "".join(with_macros))
     write_crate(os.path.join(out_dir, "expanded"), "bench_expanded", "".join(expanded))
     if floor:
         write_floor_macros(os.path.join(out_dir, "floor_macros"), outputs)
         deps = f'floor_macros = {{ path = "{out_dir}/floor_macros" }}\n'
         write_crate(os.path.join(out_dir, "floor"), "bench_floor", "".join(floored), deps)
+    if record_outputs:
+        write_bridge_macros(os.path.join(out_dir, "bridge_macros"), record_outputs, calls)
+        deps = f'bridge_macros = {{ path = "{out_dir}/bridge_macros" }}\n'
+        bridged = "".join(floored).replace("floor_macros::", "bridge_macros::")
+        write_crate(os.path.join(out_dir, "bridged"), "bench_bridged", bridged, deps)
     print(f"wrote {count} invocations to {out_dir}")
 
 

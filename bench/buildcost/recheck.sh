@@ -7,6 +7,9 @@
 #   floor   the same invocations through a proc macro that only hands rustc
 #           the precomputed expansion text: the least a proc macro can cost
 #   twin    the expansions written out in the source
+#   bridge  the floor's invocations through this crate's own bridge, answered
+#           by the core's recorded output buffers: what the bridge costs
+#           without the core (printed below the table)
 # Prints, dev and release, the parse and expand passes (-Z time-passes,
 # through RUSTC_BOOTSTRAP=1) and the whole re-check's wall time, best of
 # RUNS runs alternating between the crates, all pinned to CPUS; then the
@@ -24,7 +27,7 @@ fi
 runs="${1:-$runs}"
 cpus="${CPUS:-4-7}"
 . "$root/bench/generated.sh"
-generated_crates recheck buildcost/gen.py 400 --floor
+generated_crates recheck buildcost/gen.py 400 --floor "$root/build-bench/record_outputs"
 
 # -Z time-passes for the three crates only; their stderr goes to $ZV_PASSES.
 cat >"$work/wrap-rustc.sh" <<'EOF'
@@ -48,7 +51,7 @@ recheck() {  # crate mode -> "wall_seconds" and the passes in $work/passes-CRATE
   cat "$work/time.txt"
 }
 
-crates="with_macros floor expanded"
+crates="with_macros floor expanded bridged"
 for mode in $modes; do
   for crate in $crates; do
     recheck "$crate" "$mode" >/dev/null  # dependencies and the incremental cache
@@ -79,7 +82,7 @@ out = []
 print(f"best of {runs} alternating runs; seconds")
 print(f"{'mode':<8} {'figure':<22} {'macros':>8} {'floor':>8} {'twin':>8} {'/floor':>7} {'/twin':>7}")
 for mode in modes:
-    runs_of = {c: [load(c, mode, i) for i in range(runs)] for c, _ in crates}
+    runs_of = {c: [load(c, mode, i) for i in range(runs)] for c, _ in crates + [("bridged", "bridge")]}
     best = {c: {k: min(r.get(k, 0.0) for r in rs) for k in set().union(*rs)} for c, rs in runs_of.items()}
     for key, label in (("front", "parse+expand passes"), ("wall", "whole re-check (wall)")):
         m, f, t = (best[c][key] for c, _ in crates)
@@ -88,6 +91,14 @@ for mode in modes:
             out.append(f"recheck.{mode}.{key}.{short}={v:.3f}")
         out.append(f"recheck.{mode}.{key}.ratio_floor={m / f:.3f}")
         out.append(f"recheck.{mode}.{key}.ratio_twin={m / t:.3f}")
+    # The bridge alone: what the macros would cost with a core that took no time.
+    line = []
+    for key, label in (("front", "passes"), ("wall", "wall")):
+        v, f = best["bridged"][key], best["floor"][key]
+        line.append(f"{label} {v:.3f} ({v / f:.3f} of the floor)")
+        out.append(f"recheck.{mode}.{key}.bridge={v:.3f}")
+        out.append(f"recheck.{mode}.{key}.ratio_bridge_floor={v / f:.3f}")
+    print(f"{mode:<8} bridge only, the core's answers recorded: " + ", ".join(line))
     m, f, t = best["with_macros"], best["floor"], best["expanded"]
     diffs = sorted((k for k in m if k not in ("wall", "front")), key=lambda k: -abs(m[k] - t.get(k, 0.0)))[:12]
     print(f"  {mode}: passes that differ most between macros and twin (best of each)")
