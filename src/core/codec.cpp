@@ -112,7 +112,8 @@ std::uint32_t narrow(std::size_t n) {
 // The entry count, then the entries of `toks`. With `classes` (an output
 // buffer), a tree whose origin is set goes as a splice, and a maximal run
 // of run trees at one level as a text entry, its text going to `runs`.
-void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& w, ByteWriter* runs) {
+void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& entries, ByteWriter* runs) {
+  ByteWriter w = entries;  // a local copy stays in registers
   w.u32(0);  // entry count, patched at the end
   struct Open {
     std::uint32_t end;       // token index just past the group
@@ -182,6 +183,7 @@ void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& w, ByteW
   }
   close_ended(UINT32_MAX);
   w.patch_u32(0, written);
+  entries = w;
 }
 
 // An output buffer's classes and worst-case size.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace zv {
@@ -21,16 +22,47 @@ constexpr RunClass without_joint(RunClass c) {
   return static_cast<RunClass>(static_cast<std::uint8_t>(c) & ~static_cast<std::uint8_t>(RunClass::Joint));
 }
 
-constexpr auto kWordChar = [] {
-  std::array<bool, 256> is{};
-  for (int c = 0; c < 256; ++c) is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  return is;
-}();
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
+// For bytes below 0x80: sets the high bit of each byte that is >= lo, or
+// <= hi. No byte carries into the next.
+constexpr std::uint64_t at_least(std::uint64_t v, std::uint8_t lo) { return v + kEachByte * (0x80 - lo); }
+constexpr std::uint64_t at_most(std::uint64_t v, std::uint8_t hi) { return ~(v + kEachByte * (0x7f - hi)); }
+
+// Whether each of the eight bytes is an ASCII letter, digit or `_`.
+constexpr bool word_bytes(std::uint64_t v) {
+  if (v & kHighBits) return false;
+  std::uint64_t folded = v | kEachByte * 0x20;  // letters to lower case
+  std::uint64_t letter = at_least(folded, 'a') & at_most(folded, 'z');
+  std::uint64_t digit = at_least(v, '0') & at_most(v, '9');
+  std::uint64_t underscore = at_least(v, '_') & at_most(v, '_');
+  return ((letter | digit | underscore) & kHighBits) == kHighBits;
+}
+
+std::uint64_t load(const char* p, std::size_t n) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  return v;
+}
+
+// Whether every character of `s` is an ASCII letter, digit or `_`. Eight
+// at a time: identifiers are the commonest tokens, and a loop per character
+// mispredicts its exit on each. Short texts are read as overlapping words,
+// never past their end (a character read twice is checked twice).
 bool word_chars(std::string_view s) {
-  for (char c : s)
-    if (!kWordChar[static_cast<std::uint8_t>(c)]) return false;
-  return true;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  if (n >= 8) {
+    const char* last = p + n - 8;
+    for (; p < last; p += 8)
+      if (!word_bytes(load(p, 8))) return false;
+    return word_bytes(load(last, 8));
+  }
+  if (n >= 4) return word_bytes(load(p, 4) | load(p + n - 4, 4) << 32);
+  if (n == 0) return true;
+  std::uint64_t v = load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+  return word_bytes(v | v << 24 | v << 48);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -79,6 +111,7 @@ struct OpenGroup {
   std::uint32_t at;      // index of its own entry
   std::uint32_t height;  // deepest nesting of the groups inside it so far
   bool clean;            // its own spans and delimiters, and every tree so far, fit a run
+                         // (kept up to date only while it is not the innermost)
 };
 
 constexpr std::uint32_t kNothing = UINT32_MAX;
@@ -124,15 +157,17 @@ constexpr auto kSpaceBefore = [] {
 EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
   const auto n = static_cast<std::uint32_t>(toks.size());
   std::size_t text_bytes = 0;
-  // The innermost open group stays out of the stack of the others; the
-  // outermost is the stream itself, which never closes.
+  // The innermost open group lives in locals, out of the stack of the
+  // others; the outermost is the stream itself, which never closes.
   OpenGroup top{n, 0, 0, true};
+  bool clean = true;
   std::vector<OpenGroup> outer;
+  outer.reserve(kMaxRunDepth);
   std::uint32_t pending = kNothing;  // first of the joint punctuation waiting for its next token
 
   auto set = [&](std::uint32_t i, RunClass c) {
     classes[i] = c;
-    top.clean &= c != RunClass::None;
+    clean &= c != RunClass::None;
   };
   // Classifies the waiting punctuation, which toks[i] follows at the same
   // level, as a run token if `next_ok`.
@@ -146,10 +181,11 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
   };
   auto close_group = [&] {
     std::uint32_t height = top.height + 1;
-    bool fits = top.clean && height <= kMaxRunDepth;
+    bool fits = clean && height <= kMaxRunDepth;
     std::uint32_t at = top.at;
     top = outer.back();
     outer.pop_back();
+    clean = top.clean;
     set(at, fits ? RunClass::Group : RunClass::None);
     top.height = std::max(top.height, height);
   };
@@ -187,9 +223,10 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
         break;
       case TokKind::Group:
         settle(i, false);
+        top.clean = clean;
         outer.push_back(top);
-        top = {i + 1 + t.len, i, 0,
-               call_site && t.delim != Delim::None && t.span_open == kCallSite && t.span_close == kCallSite};
+        top = {i + 1 + t.len, i, 0, true};
+        clean = call_site && t.delim != Delim::None && t.span_open == kCallSite && t.span_close == kCallSite;
         ++i;
         continue;
     }
@@ -207,7 +244,8 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
 }
 
 RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin, std::uint32_t end,
-                   ByteWriter& out) {
+                   ByteWriter& writer) {
+  ByteWriter out = writer;  // a local copy stays in registers
   // The groups open in the run: at most kMaxRunDepth, as classified.
   struct Close {
     std::uint32_t at;
@@ -223,7 +261,7 @@ RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin,
     }
     const Token& t = toks[i];
     RunClass c = classes[i];
-    if (kSpaceBefore[static_cast<std::uint8_t>(last)] >> static_cast<std::uint8_t>(c) & 1) out.ch(' ');
+    out.ch_if(' ', kSpaceBefore[static_cast<std::uint8_t>(last)] >> static_cast<std::uint8_t>(c) & 1);
     last = c;
     switch (c) {
       case RunClass::Word:
@@ -245,6 +283,7 @@ RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin,
     out.ch(closes[open - 1].ch);
     last = RunClass::Group;
   }
+  writer = out;
   return last;
 }
 
