@@ -21,9 +21,8 @@ class ByteWriter {
     *at_++ = v;
   }
   void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
-  // Writes `c` only `when` set, without a branch: the byte is written
-  // either way, but kept only then; only for a position that is written
-  // next anyway.
+  // Writes `c` if `when`, without a branch: the byte is stored either way
+  // and kept only then, so a write must follow that would cover it.
   void ch_if(char c, bool when) {
     assert(at_ < end_);
     *at_ = static_cast<std::uint8_t>(c);
