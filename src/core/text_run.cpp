@@ -88,10 +88,17 @@ bool simple_literal(std::string_view s) {
   return true;
 }
 
+// The class of each punctuation character when alone.
+constexpr auto kPunctShape = [] {
+  std::array<RunClass, 256> shape{};
+  shape.fill(RunClass::OtherPunct);
+  shape['#'] = shape['\''] = RunClass::PrefixPunct;
+  shape[','] = shape[';'] = RunClass::SeparatorPunct;
+  return shape;
+}();
+
 RunClass punct_class(const Token& t) {
-  RunClass shape = t.ch == '#' || t.ch == '\''  ? RunClass::PrefixPunct
-                   : t.ch == ',' || t.ch == ';' ? RunClass::SeparatorPunct
-                                                : RunClass::OtherPunct;
+  RunClass shape = kPunctShape[static_cast<std::uint8_t>(t.ch)];
   return t.spacing == Spacing::Joint ? with_joint(shape) : shape;
 }
 
