@@ -188,10 +188,9 @@ void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& entries,
 
 // An output buffer's classes and worst-case size.
 struct OutputPlan {
-  explicit OutputPlan(TokenSpan toks) : classes(new RunClass[toks.size()]) {
-    narrow(toks.size());  // bounds every entry count
-    bounds = classify_runs(toks, classes.get());
-  }
+  // narrow() bounds every entry count, before anything is allocated.
+  explicit OutputPlan(TokenSpan toks)
+      : classes(new RunClass[narrow(toks.size())]), bounds(classify_runs(toks, classes.get())) {}
   std::size_t capacity() const { return 4 + bounds.runs + bounds.entries; }
 
   std::unique_ptr<RunClass[]> classes;  // left uninitialised: every one read is set
