@@ -85,6 +85,26 @@ void BM_Encode(benchmark::State& state) {
   state.counters["out"] = static_cast<double>(out.size());
 }
 
+// The output buffer alone, on the expansion of each macro's input: as the
+// vector that the tests read, and as the malloc'd block that the C call
+// hands out. Throughput in output tokens.
+void BM_EncodeOutput(benchmark::State& state, MacroId id, bool for_abi) {
+  const Case c = make_case(id, static_cast<int>(state.range(0)));
+  zv::Arena arena;
+  const zv::TokenVec out = zv::expand(id, c.inputs, arena);
+  for (auto _ : state) {
+    if (for_abi) {
+      zv::MallocBytes buf = zv::encode_output_malloc(out);
+      benchmark::DoNotOptimize(buf.data.get());
+    } else {
+      std::vector<std::uint8_t> buf = zv::encode_output(out);
+      benchmark::DoNotOptimize(buf.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+  state.counters["out"] = static_cast<double>(out.size());
+}
+
 void sizes(benchmark::internal::Benchmark* b) { b->Arg(kSmall)->Arg(kTypical)->Arg(kLarge); }
 
 BENCHMARK_CAPTURE(BM_Expand, join, MacroId::Join)->Apply(sizes);
@@ -99,6 +119,12 @@ BENCHMARK_CAPTURE(BM_Call, stream_select, MacroId::StreamSelect)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Call, test, MacroId::Test)->Arg(kSmall)->Arg(20)->Arg(2000);
 BENCHMARK(BM_Decode);
 BENCHMARK(BM_Encode);
+BENCHMARK_CAPTURE(BM_EncodeOutput, join, MacroId::Join, false)->Arg(kTypical);
+BENCHMARK_CAPTURE(BM_EncodeOutput, try_join, MacroId::TryJoin, false)->Arg(kTypical);
+BENCHMARK_CAPTURE(BM_EncodeOutput, select, MacroId::Select, false)->Arg(kTypical);
+BENCHMARK_CAPTURE(BM_EncodeOutput, stream_select, MacroId::StreamSelect, false)->Arg(kTypical);
+BENCHMARK_CAPTURE(BM_EncodeOutput, test, MacroId::Test, false)->Arg(20);
+BENCHMARK_CAPTURE(BM_EncodeOutput, select_for_abi, MacroId::Select, true)->Arg(kTypical);
 
 }  // namespace
 

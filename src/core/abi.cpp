@@ -5,21 +5,12 @@
 #include <exception>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
 
 namespace {
-
-ZvOutput copy_out(const std::uint8_t* data, std::size_t len, std::int32_t status) noexcept {
-  // malloc(0) may return null; keep one byte so data is always freeable.
-  auto* p = static_cast<std::uint8_t*>(std::malloc(len ? len : 1));
-  if (p == nullptr) return ZvOutput{nullptr, 0, 1};
-  if (len) std::memcpy(p, data, len);
-  return ZvOutput{p, len, status};
-}
 
 ZvOutput failure(std::string_view what) noexcept {
   // Built without std::string: this also runs after std::bad_alloc.
@@ -43,8 +34,8 @@ ZvOutput run(std::uint32_t macro_id, const std::uint8_t* input, std::size_t inpu
 #ifndef NDEBUG
   if (!zv::splices_intact(out, *inputs)) return failure("a spliced input tree was edited");
 #endif
-  std::vector<std::uint8_t> buf = zv::encode_output(out);
-  return copy_out(buf.data(), buf.size(), 0);
+  zv::MallocBytes buf = zv::encode_output_malloc(out);
+  return ZvOutput{buf.data.release(), buf.len, 0};
 }
 
 }  // namespace

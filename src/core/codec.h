@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, st
 // is written as a splice (for a group, its content is skipped), and runs of
 // call-site trees that lex back unchanged as text.
 std::vector<std::uint8_t> encode_output(TokenSpan toks);
+
+struct FreeBytes {
+  void operator()(std::uint8_t* p) const noexcept;
+};
+// Bytes in memory from malloc, as the C ABI hands them out.
+struct MallocBytes {
+  std::unique_ptr<std::uint8_t, FreeBytes> data;
+  std::size_t len = 0;
+};
+// The same buffer as encode_output, written straight into one malloc'd
+// block (larger than `len`), so that the ABI hands it out without a copy.
+// Throws std::bad_alloc when malloc fails.
+MallocBytes encode_output_malloc(TokenSpan toks);
 // Encodes one stream of an input buffer: no splices, no text.
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/abi.h"
@@ -270,6 +271,31 @@ TEST(Codec, CallSiteRunsTravelAsTextThatLexesBackToTheSameTokens) {
     auto back = fuzz::read_output(buf.data(), buf.size(), {}, arena);
     ASSERT_TRUE(back) << b.what;
     expect_same(*back, b.toks);
+  }
+}
+
+// Words are checked several characters at a time: one that may not go into
+// a run is found at any place, in a word of any length.
+TEST(Codec, EveryCharacterOfAWordDecidesWhetherItTravelsAsText) {
+  for (std::size_t len = 1; len <= 20; ++len) {
+    std::string ident;
+    for (std::size_t k = 0; k < len; ++k) ident += "aZ_9x"[k % 5];
+    const std::string number = "1" + ident.substr(1);
+    for (const auto& [kind, good, entry] : {std::tuple{TokKind::Ident, ident, "i "},
+                                            std::tuple{TokKind::Literal, number, "l "}}) {
+      Token t;
+      t.kind = kind;
+      t.text = good;
+      EXPECT_EQ(entries(encode_output(TokenVec{t})), "t<" + good + "> ") << good;
+      for (std::size_t pos : {std::size_t{0}, len / 2, len - 1}) {
+        for (const char* bad : {"$", "\x7f", "\xc3\xa9"}) {
+          std::string text = good;
+          text.replace(pos, 1, bad);
+          t.text = text;
+          EXPECT_EQ(entries(encode_output(TokenVec{t})), entry) << text;
+        }
+      }
+    }
   }
 }
 
