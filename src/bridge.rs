@@ -148,13 +148,18 @@ impl Input {
     fn encode_stream(&mut self, stream: TokenStream) {
         let count_at = self.buf.len();
         self.put([0; 4]);
-        let mut stack = vec![Open { iter: stream.into_iter(), count_at, first: self.trees.len() }];
-        while let Some(top) = stack.last_mut() {
+        // The group being walked, and those around it, as in `decode`.
+        let mut top = Open { iter: stream.into_iter(), count_at, first: self.trees.len() };
+        let mut outer: Vec<Open> = Vec::new();
+        loop {
             let tree = match top.iter.next() {
                 Some(tree) => tree,
                 None => {
-                    let done = stack.pop().expect("stack is not empty");
-                    self.patch_count(done.count_at, done.first);
+                    self.patch_count(top.count_at, top.first);
+                    match outer.pop() {
+                        Some(parent) => top = parent,
+                        None => return,
+                    }
                     continue;
                 }
             };
@@ -186,7 +191,7 @@ impl Input {
                     let count_at = self.buf.len();
                     self.put([0; 4]);
                     let iter = group.stream().into_iter();
-                    stack.push(Open { iter, count_at, first: self.trees.len() + 1 });
+                    outer.push(std::mem::replace(&mut top, Open { iter, count_at, first: self.trees.len() + 1 }));
                 }
             }
             self.trees.push(tree);
@@ -299,22 +304,25 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
     let runs_stream = if runs_text.is_empty() { TokenStream::new() } else { TokenStream::from_str(runs_text).ok()? };
     let mut runs = runs_stream.into_iter();
     let total = r.u32()?;
-    let mut stack = vec![Frame::new(total, None)];
+    // The frame being filled, and those of the groups around it: kept apart
+    // so that each entry reaches its frame without a call.
+    let mut top = Frame::new(total, None);
+    let mut outer: Vec<Frame> = Vec::new();
     loop {
-        while stack.last()?.left == 0 {
-            let done = stack.pop()?;
-            let group = done.group;
-            let stream = done.into_stream();
-            match group {
-                None => return if r.pos == buf.len() && runs.next().is_none() { Some(stream) } else { None },
-                Some((delimiter, span)) => {
-                    let mut group = Group::new(delimiter, stream);
-                    group.set_span(span);
-                    stack.last_mut()?.trees.push(TokenTree::Group(group));
+        while top.left == 0 {
+            let parent = match outer.pop() {
+                Some(parent) => parent,
+                None => {
+                    let stream = top.into_stream();
+                    return if r.pos == buf.len() && runs.next().is_none() { Some(stream) } else { None };
                 }
-            }
+            };
+            let done = std::mem::replace(&mut top, parent);
+            let (delimiter, span) = done.group?;
+            let mut group = Group::new(delimiter, done.into_stream());
+            group.set_span(span);
+            top.trees.push(TokenTree::Group(group));
         }
-        let top = stack.last_mut()?;
         top.left -= 1;
         match r.u8()? {
             KIND_IDENT => {
@@ -360,7 +368,7 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
                     return None;
                 }
                 top.left -= inside;
-                stack.push(Frame::new(inside, Some((delimiter, span))));
+                outer.push(std::mem::replace(&mut top, Frame::new(inside, Some((delimiter, span)))));
             }
             KIND_SPLICE => {
                 let tree = trees.get(r.u32()? as usize)?;
