@@ -68,6 +68,10 @@ for mode in ("dev", "release"):
         if vals[0]:
             goal = "<= 1.05" if key == "front" else "-"
             row(f"   {mode}, {label}: {vals[0]} / {vals[1]} / {vals[2]} s, to the floor", vals[3], goal)
+        bridge = kv.get(f"recheck.{mode}.{key}.bridge")
+        if bridge:
+            ratio = kv.get(f"recheck.{mode}.{key}.ratio_bridge_floor")
+            row(f"   {mode}, {label}, bridge only (core answers recorded): {bridge} s, to the floor", ratio, "-")
 row("   bridge, input side per token (attribute over a large fn)", get("bridge.in_ns_per_token", " ns"), "-")
 row("   bridge, output side per token, net of lexing (large join!)", get("bridge.out_ns_per_token", " ns"), "-")
 
