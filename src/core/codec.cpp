@@ -146,9 +146,7 @@ void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& entries,
       while (j < end && classes[j] != RunClass::None) j = toks[j].next(j);
       w.u8(static_cast<std::uint8_t>(EntryKind::Text));
       runs->ch('(');
-      // A lone punctuation character right before the `)` would be joint
-      // to it for some hosts, as before any delimiter.
-      if (is_alone_punct(write_run(toks, classes, i, j, *runs))) runs->ch(' ');
+      if (needs_space_before_delimiter(write_run(toks, classes, i, j, *runs))) runs->ch(' ');
       runs->ch(')');
       i = j;
       close_ended(i);
@@ -260,13 +258,6 @@ bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
 
 void FreeBytes::operator()(std::uint8_t* p) const noexcept { std::free(p); }
 
-std::vector<std::uint8_t> encode_output(TokenSpan toks) {
-  OutputPlan plan(toks);
-  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[plan.capacity()]);
-  std::size_t len = write_output(toks, plan, block.get());
-  return std::vector<std::uint8_t>(block.get(), block.get() + len);
-}
-
 MallocBytes encode_output_malloc(TokenSpan toks) {
   OutputPlan plan(toks);
   MallocBytes out;
@@ -274,6 +265,11 @@ MallocBytes encode_output_malloc(TokenSpan toks) {
   if (!out.data) throw std::bad_alloc();
   out.len = write_output(toks, plan, out.data.get());
   return out;
+}
+
+std::vector<std::uint8_t> encode_output(TokenSpan toks) {
+  MallocBytes block = encode_output_malloc(toks);
+  return std::vector<std::uint8_t>(block.data.get(), block.data.get() + block.len);
 }
 
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks) {

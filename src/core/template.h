@@ -223,17 +223,15 @@ class Template {
  public:
   constexpr std::string_view text() const { return compiled_->text; }
   // How many tokens q() appends for it.
-  constexpr std::uint32_t tokens() const { return tokens_; }
+  constexpr std::uint32_t tokens() const { return compiled_->token_count; }
   constexpr const tmpl::Compiled& compiled() const { return *compiled_; }
 
  private:
   template <tmpl::Literal kText>
   friend consteval Template operator""_q();
-  constexpr explicit Template(const tmpl::Compiled& c) : compiled_(&c), tokens_(c.token_count) {}
+  constexpr explicit Template(const tmpl::Compiled& c) : compiled_(&c) {}
 
-  // Sixteen bytes, so that it is passed in registers.
   const tmpl::Compiled* compiled_;
-  std::uint32_t tokens_;
 };
 
 template <tmpl::Literal kText>

@@ -250,6 +250,8 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
   return {5 * std::size_t{n} + text_bytes, 4 + 18 * std::size_t{n} + text_bytes};
 }
 
+bool needs_space_before_delimiter(RunClass last) { return needs_space(last, RunClass::Group); }
+
 RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin, std::uint32_t end,
                    ByteWriter& writer) {
   ByteWriter out = writer;  // a local copy stays in registers

@@ -44,10 +44,9 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes);
 RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin, std::uint32_t end,
                    ByteWriter& out);
 
-// Whether text of class `last` ends with lone punctuation, which some hosts
-// would read as joint to a delimiter written right after it.
-constexpr bool is_alone_punct(RunClass last) {
-  return last == RunClass::PrefixPunct || last == RunClass::SeparatorPunct || last == RunClass::OtherPunct;
-}
+// Whether text that write_run ended with `last` needs a space before a
+// delimiter written right after it (the `)` around a run): the spacing
+// rule of the runs themselves.
+bool needs_space_before_delimiter(RunClass last);
 
 }  // namespace zv
