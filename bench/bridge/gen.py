@@ -10,32 +10,21 @@ twins, to measure what crossing into the macro costs per token inside rustc.
   join_out:  `join!` of N futures: a small input and about 65 generated
              tokens per future, so the cost is the output side.
 """
+import importlib.util
 import os
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+# The crate writer of bench/buildcost, loaded by path: this script is a
+# `gen` of its own.
+_spec = importlib.util.spec_from_file_location("buildcost_gen", os.path.join(ROOT, "bench", "buildcost", "gen.py"))
+_buildcost = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_buildcost)
+write_crate = _buildcost.write_crate
+
 PRELUDE = "#![allow(warnings)]\npub async fn val(x: u64) -> u64 { x }\n"
-
-
-def write_crate(path, name, body):
-    os.makedirs(os.path.join(path, "src"), exist_ok=True)
-    with open(os.path.join(path, "Cargo.toml"), "w") as f:
-        f.write(f"""[package]
-name = "{name}"
-version = "0.1.0"
-edition = "2021"
-publish = false
-
-[dependencies]
-zorvane = {{ path = "{ROOT}/crates/zorvane" }}
-zorvane_test = {{ path = "{ROOT}/crates/zorvane_test" }}
-
-[workspace]
-""")
-    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
-        f.write(body)
 
 
 def expand(zv_expand, args, text):

@@ -106,7 +106,8 @@ def rust_raw_string(text):
     return f'r{hashes}"{text}"{hashes}'
 
 
-def write_proc_macro_manifest(path, name):
+def write_manifest(path, name, sections):
+    """Cargo.toml of a generated package, `sections` after [package]."""
     os.makedirs(os.path.join(path, "src"), exist_ok=True)
     with open(os.path.join(path, "Cargo.toml"), "w") as f:
         f.write(f"""[package]
@@ -115,9 +116,11 @@ version = "0.1.0"
 edition = "2021"
 publish = false
 
-[lib]
-proc-macro = true
-""")
+{sections}""")
+
+
+def write_proc_macro_manifest(path, name):
+    write_manifest(path, name, "[lib]\nproc-macro = true\n")
 
 
 def write_floor_macros(path, outputs):
@@ -166,15 +169,8 @@ extern "C" fn zv_free(_: *mut u8, _: usize) {{}}
 
 
 def write_crate(path, name, body, extra_deps=""):
-    os.makedirs(os.path.join(path, "src"), exist_ok=True)
-    with open(os.path.join(path, "Cargo.toml"), "w") as f:
-        f.write(f"""[package]
-name = "{name}"
-version = "0.1.0"
-edition = "2021"
-publish = false
-
-[dependencies]
+    """A crate of `body` that uses the support crates, a workspace of its own."""
+    write_manifest(path, name, f"""[dependencies]
 zorvane = {{ path = "{ROOT}/crates/zorvane" }}
 zorvane_test = {{ path = "{ROOT}/crates/zorvane_test" }}
 {extra_deps}

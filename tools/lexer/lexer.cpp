@@ -81,8 +81,8 @@ class Lexer {
     t.origin = static_cast<std::uint32_t>(out_.size());
     out_.push_back(t);
   }
-  void push_ident(std::size_t lo, std::size_t hi);
-  void push_literal(std::size_t lo, std::size_t hi);
+  // An identifier or a literal: the source text from lo to hi.
+  void push_text(TokKind kind, std::size_t lo, std::size_t hi);
   void push_punct(char c, Spacing s, SpanId sp);
   void doc_comment(bool inner, std::string_view body, std::size_t lo, std::size_t hi);
   bool fail(std::string message, std::size_t at) {
@@ -297,17 +297,9 @@ void Lexer::doc_comment(bool inner, std::string_view body, std::size_t lo, std::
   push(l);
 }
 
-void Lexer::push_ident(std::size_t lo, std::size_t hi) {
+void Lexer::push_text(TokKind kind, std::size_t lo, std::size_t hi) {
   Token t;
-  t.kind = TokKind::Ident;
-  t.text = src_.substr(lo, hi - lo);
-  t.span = span(lo, hi);
-  push(t);
-}
-
-void Lexer::push_literal(std::size_t lo, std::size_t hi) {
-  Token t;
-  t.kind = TokKind::Literal;
+  t.kind = kind;
   t.text = src_.substr(lo, hi - lo);
   t.span = span(lo, hi);
   push(t);
@@ -338,7 +330,7 @@ bool Lexer::token() {
       bump();
       if (!quoted('"', lo)) return false;
       suffix();
-      push_literal(lo, pos_);
+      push_text(TokKind::Literal, lo, pos_);
       return true;
     }
     default: break;
@@ -368,12 +360,12 @@ void Lexer::ident_or_prefixed() {
   auto literal_after = [&](bool ok) {
     if (!ok) return;
     suffix();
-    push_literal(lo, pos_);
+    push_text(TokKind::Literal, lo, pos_);
   };
   if (c == 'r' && c1 == '#' && is_ident_start(c2)) {
     bump(3);
     while (is_ident_continue(peek())) bump();
-    push_ident(lo, pos_);
+    push_text(TokKind::Ident, lo, pos_);
     return;
   }
   if (c == 'r' && (c1 == '#' || c1 == '"')) {
@@ -394,7 +386,7 @@ void Lexer::ident_or_prefixed() {
   }
   bump();
   while (is_ident_continue(peek())) bump();
-  push_ident(lo, pos_);
+  push_text(TokKind::Ident, lo, pos_);
 }
 
 // The body and closing quote of "…" or '…' (the opening quote is read).
@@ -469,7 +461,7 @@ void Lexer::number() {
   };
   auto done = [&] {
     suffix();
-    push_literal(lo, pos_);
+    push_text(TokKind::Literal, lo, pos_);
   };
   const char first = src_[pos_++];
   if (first == '0') {
@@ -509,7 +501,7 @@ bool Lexer::lifetime_or_char() {
   if (c2 == '\'' || !(is_ident_start(c1) || is_digit(c1))) {
     if (!quoted('\'', lo)) return false;
     suffix();
-    push_literal(lo, pos_);
+    push_text(TokKind::Literal, lo, pos_);
     return true;
   }
   if (c1 == 'r' && c2 == '#' && is_ident_start(peek(2))) {
@@ -521,7 +513,7 @@ bool Lexer::lifetime_or_char() {
   if (peek() == '\'') {  // 'ab' : a (malformed) character literal
     bump();
     suffix();
-    push_literal(lo, pos_);
+    push_text(TokKind::Literal, lo, pos_);
     return true;
   }
   // A lifetime reaches a macro as `'` joint to an identifier, both
