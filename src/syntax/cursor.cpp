@@ -16,13 +16,6 @@ namespace {
 // group's closing delimiter when the message is made.
 constexpr std::string_view kEndAlt = "\x01";
 
-// Operators of more than one character, longest first: rustc glues them
-// greedily from the left.
-constexpr std::string_view kGluedOps[] = {
-    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
-    "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..",
-};
-
 std::string_view group_name(Delim d) {
   switch (d) {
     case Delim::Paren: return "parentheses";
@@ -240,18 +233,24 @@ bool Parser::chars_at(std::uint32_t i, std::string_view op) const {
 
 bool Parser::peek_punct(std::string_view op, std::uint32_t n) const { return chars_at(tree_at(n), op); }
 
-bool Parser::peek_op(std::string_view op, std::uint32_t n) const {
-  std::uint32_t i = tree_at(n);
-  if (!chars_at(i, op)) return false;
-  // Longer operators that begin with `op` and are glued here too.
-  if (toks_[i + op.size() - 1].spacing != Spacing::Joint) return true;
-  for (std::string_view glued : kGluedOps)
-    if (glued.size() > op.size() && glued.substr(0, op.size()) == op && chars_at(i, glued)) return false;
-  return true;
+std::size_t Parser::glued_len_at(std::uint32_t i) const {
+  char chars[kLongestGluedOp];
+  std::size_t n = 0;
+  while (n < kLongestGluedOp && i + n < end_ && toks_[i + n].is_punct()) {
+    chars[n] = toks_[i + n].ch;
+    if (toks_[i + n++].spacing != Spacing::Joint) break;
+  }
+  return glued_len({chars, n});
 }
 
+bool Parser::op_at(std::uint32_t i, std::string_view op) const {
+  return chars_at(i, op) && glued_len_at(i) == op.size();
+}
+
+bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }
+
 bool Parser::eat_punct(std::string_view op) {
-  if (failed() || !peek_punct(op)) return false;
+  if (failed() || !peek_op(op)) return false;
   for (std::size_t k = 0; k < op.size(); ++k) bump();
   return true;
 }
