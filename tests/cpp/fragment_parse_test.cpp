@@ -162,6 +162,7 @@ TEST(FragmentParse, MalformedAttributeContentsAreReportedAtTheOffendingToken) {
   };
   const Case cases[] = {
       {"#[a b c] x", {after_path, "b", "b"}},
+      {"#[⟦a⟧ b] x", {after_path, "b", "b"}},  // nothing peeked inside the fragment joins in
       {"#[a::b c] x", {after_path, "c", "c"}},
       {"#[a(b) c] x", {"expected `]`", "c", "c"}},
       {"#[a = 1 2] x", {"expected `]`", "2", "2"}},
