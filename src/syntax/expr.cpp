@@ -38,21 +38,20 @@ struct OpEntry {
 constexpr Fixity kAssign = Fixity::Right;
 constexpr Fixity kNonAssoc = Fixity::None;
 
-// Longest first: the host hands multi-character operators over as joint
-// single characters, and rustc glues them greedily from the left.
+// The binary operators; which one stands at the cursor is decided by the
+// glued-operator rule (kGluedOps), so `<=` is never read as `<`.
 constexpr OpEntry kOps[] = {
-    {"<<=", kPrecAssign, kAssign},   {">>=", kPrecAssign, kAssign},   {"...", kPrecNone},
-    {"..=", kPrecRange, kNonAssoc},  {"=>", kPrecNone},               {"->", kPrecNone},
-    {"::", kPrecNone},               {"==", kPrecCompare, kNonAssoc}, {"!=", kPrecCompare, kNonAssoc},
-    {"<=", kPrecCompare, kNonAssoc}, {">=", kPrecCompare, kNonAssoc}, {"&&", kPrecAnd},
-    {"||", kPrecOr},                 {"+=", kPrecAssign, kAssign},    {"-=", kPrecAssign, kAssign},
-    {"*=", kPrecAssign, kAssign},    {"/=", kPrecAssign, kAssign},    {"%=", kPrecAssign, kAssign},
-    {"^=", kPrecAssign, kAssign},    {"&=", kPrecAssign, kAssign},    {"|=", kPrecAssign, kAssign},
-    {"<<", kPrecShift},              {">>", kPrecShift},              {"..", kPrecRange, kNonAssoc},
-    {"=", kPrecAssign, kAssign},     {"<", kPrecCompare, kNonAssoc},  {">", kPrecCompare, kNonAssoc},
-    {"+", kPrecSum},                 {"-", kPrecSum},                 {"*", kPrecProduct},
-    {"/", kPrecProduct},             {"%", kPrecProduct},             {"^", kPrecBitXor},
-    {"&", kPrecBitAnd},              {"|", kPrecBitOr},
+    {"<<=", kPrecAssign, kAssign},   {">>=", kPrecAssign, kAssign},   {"..=", kPrecRange, kNonAssoc},
+    {"==", kPrecCompare, kNonAssoc}, {"!=", kPrecCompare, kNonAssoc}, {"<=", kPrecCompare, kNonAssoc},
+    {">=", kPrecCompare, kNonAssoc}, {"&&", kPrecAnd},                {"||", kPrecOr},
+    {"+=", kPrecAssign, kAssign},    {"-=", kPrecAssign, kAssign},    {"*=", kPrecAssign, kAssign},
+    {"/=", kPrecAssign, kAssign},    {"%=", kPrecAssign, kAssign},    {"^=", kPrecAssign, kAssign},
+    {"&=", kPrecAssign, kAssign},    {"|=", kPrecAssign, kAssign},    {"<<", kPrecShift},
+    {">>", kPrecShift},              {"..", kPrecRange, kNonAssoc},   {"=", kPrecAssign, kAssign},
+    {"<", kPrecCompare, kNonAssoc},  {">", kPrecCompare, kNonAssoc},  {"+", kPrecSum},
+    {"-", kPrecSum},                 {"*", kPrecProduct},             {"/", kPrecProduct},
+    {"%", kPrecProduct},             {"^", kPrecBitXor},              {"&", kPrecBitAnd},
+    {"|", kPrecBitOr},
 };
 
 constexpr OpEntry kCast = {"as", kPrecCast};
@@ -114,9 +113,10 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
     found = &kCast;
-  } else if (t->is_punct() && std::string_view("<>=!&|+-*/%^.:").find(t->ch) != std::string_view::npos) {
+  } else if (t->is_punct()) {
+    const std::size_t n = glued_len_at(pos_);
     for (const OpEntry& op : kOps) {
-      if (op.text[0] == t->ch && peek_punct(op.text)) {
+      if (op.text.size() == n && chars_at(pos_, op.text)) {
         found = &op;
         break;
       }

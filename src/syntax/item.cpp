@@ -183,15 +183,17 @@ bool Parser::parse_item_macro() {
   if (!expect_punct("!")) return false;
   const Token* n = peek();
   if (n && n->is_ident()) bump();  // `macro_rules! name`
-  n = peek();
-  if (!n || !n->is_group() || n->delim == Delim::None) {
-    fail("expected one of `(`, `[`, or `{`");
-    return false;
+  Lookahead body(*this);
+  if (body.peek_group(Delim::Paren) || body.peek_group(Delim::Bracket)) {
+    bump();
+    return expect_punct(";");
   }
-  bool brace = n->delim == Delim::Brace;
-  bump();
-  if (brace) return true;
-  return expect_punct(";");
+  if (body.peek_group(Delim::Brace)) {
+    bump();
+    return true;
+  }
+  body.fail();
+  return false;
 }
 
 // Qualifiers, `fn`, name, generics, parameters, return type, where clause,
@@ -219,17 +221,19 @@ bool Parser::parse_fn(FnItem* out) {
   }
   if (!parse_where_clause()) return false;
   if (out) out->sig = {sig_begin, pos_};
-  if (!out && peek_punct(";")) {
-    bump();
-    return true;
-  }
-  // A function item handed to a macro needs its body.
-  if (out && !peek_block()) {
+  if (out) {
+    // A function item handed to a macro needs its body.
+    if (peek_block()) return parse_fn_body(out);
     expect_group(Delim::Brace);
     return false;
   }
-  if (!peek_block()) {
-    fail("expected `;` or `{`");
+  Lookahead body(*this);
+  if (body.peek_op(";")) {
+    bump();
+    return true;
+  }
+  if (!body.peek_block()) {
+    body.fail();
     return false;
   }
   return parse_fn_body(out);
