@@ -56,6 +56,36 @@ constexpr OpEntry kOps[] = {
 
 constexpr OpEntry kCast = {"as", kPrecCast};
 
+// The keywords that can begin an expression, each with the form it
+// begins: can_begin_expr and expr_word both read this one table. `box` and
+// `do` begin one for rustc (under feature gates), but no rule here reads it.
+enum class WordForm : std::uint8_t {
+  Value, If, Match, Loop, For, Unsafe, Const, Try, AsyncGen, Closure, Jump, Let, Path, Unread,
+};
+
+struct ExprKeyword {
+  std::string_view word;
+  WordForm form;
+};
+
+constexpr ExprKeyword kExprKeywords[] = {
+    {"true", WordForm::Value},       {"false", WordForm::Value},    {"_", WordForm::Value},
+    {"if", WordForm::If},            {"match", WordForm::Match},    {"loop", WordForm::Loop},
+    {"while", WordForm::Loop},       {"for", WordForm::For},        {"unsafe", WordForm::Unsafe},
+    {"const", WordForm::Const},      {"try", WordForm::Try},        {"async", WordForm::AsyncGen},
+    {"move", WordForm::Closure},     {"static", WordForm::Closure}, {"return", WordForm::Jump},
+    {"yield", WordForm::Jump},       {"become", WordForm::Jump},    {"break", WordForm::Jump},
+    {"continue", WordForm::Jump},    {"let", WordForm::Let},        {"self", WordForm::Path},
+    {"Self", WordForm::Path},        {"super", WordForm::Path},     {"crate", WordForm::Path},
+    {"box", WordForm::Unread},       {"do", WordForm::Unread},
+};
+
+const ExprKeyword* find_expr_keyword(std::string_view w) {
+  for (const ExprKeyword& k : kExprKeywords)
+    if (k.word == w) return &k;
+  return nullptr;
+}
+
 bool is_tuple_index(std::string_view s) {
   // `0`, or `0.1` as the host hands `x.0.1` over.
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
@@ -136,16 +166,7 @@ bool Parser::can_begin_expr(Restrictions r) const {
     case TokKind::Literal: return true;
     case TokKind::Group:
       return !(t->delim == Delim::Brace && r.has(Restriction::NoStructLiteral));
-    case TokKind::Ident: {
-      if (!is_reserved_word(t->text)) return true;
-      static constexpr std::string_view kStarts[] = {
-          "async", "break", "const",  "continue", "false", "for",  "if",   "let",  "loop",
-          "match", "move",  "return", "true",     "unsafe", "while", "self", "Self", "super",
-          "crate", "_",     "static", "yield",    "box",   "do",   "try",  "become"};
-      for (std::string_view k : kStarts)
-        if (t->text == k) return true;
-      return false;
-    }
+    case TokKind::Ident: return !is_reserved_word(t->text) || find_expr_keyword(t->text);
     case TokKind::Punct:
       switch (t->ch) {
         case '!': case '-': case '*': case '&': case '|': case '<': case '#':
@@ -320,11 +341,7 @@ bool Parser::expr_dot() {
 
 bool Parser::expr_call_args() {
   GroupScope group(*this);
-  while (!at_end()) {
-    if (!parse_expr_r({})) return false;
-    if (!at_end() && !expect_punct(",")) return false;
-  }
-  return true;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
@@ -383,35 +400,60 @@ bool Parser::expr_fragment(ExprFacts& f) {
 // An expression that starts with an identifier or keyword.
 bool Parser::expr_word(Restrictions r, ExprFacts& f) {
   const Token* t = peek();
-  std::string_view w = t->text;
-  if (w == "true" || w == "false" || w == "_") {
-    bump();
-    return true;
+  if (!is_reserved_word(t->text)) {
+    if (t->text == "gen" && peek_gen_form(r)) return expr_async_or_gen(r);
+    return expr_path(r, f);
   }
-  if (w == "if" || w == "match" || w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
-    f.block_like = true;
-    if (w == "if") return expr_if();
-    if (w == "match") return expr_match();
-    return expr_block_after_kw();
-  }
-  // `try { }` and `yield` are unstable but still rustc's syntax: read
-  // them, and leave the feature gate to the compiler.
-  if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
-    bump();
-    f.block_like = true;
-    return parse_block();
-  }
-  if (w == "async" || (w == "gen" && peek_gen_form(r))) return expr_async_or_gen(r);
-  if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
-    return expr_closure(r);
-  if (w == "return" || w == "yield" || w == "become" || w == "break" || w == "continue") return expr_jump(r);
-  if (w == "let" && r.has(Restriction::AllowLet)) return expr_let(r);
-  if (!is_reserved_word(w) || is_path_keyword(*t)) {
-    bool single = false;
-    if (!parse_path(PathStyle::Expr, &single)) return false;
-    return expr_after_path(r, f, single);
+  const ExprKeyword* k = find_expr_keyword(t->text);
+  switch (k ? k->form : WordForm::Unread) {
+    case WordForm::Value:
+      bump();
+      return true;
+    case WordForm::If:
+      f.block_like = true;
+      return expr_if();
+    case WordForm::Match:
+      f.block_like = true;
+      return expr_match();
+    case WordForm::For:
+      if (peek_punct("<", 1)) return expr_closure(r);  // `for<'a> |x| …`
+      [[fallthrough]];
+    case WordForm::Loop:
+      f.block_like = true;
+      return expr_block_after_kw();
+    // `try { }` and `yield` are unstable but still rustc's syntax: read
+    // them, and leave the feature gate to the compiler.
+    case WordForm::Try:
+      if (peek_block(1)) return expr_block_after_word(f);
+      break;
+    case WordForm::Const:
+      if (peek_block(1)) return expr_block_after_word(f);
+      if (peek_const_closure()) return expr_closure(r);
+      break;
+    case WordForm::Unsafe: return expr_block_after_word(f);
+    case WordForm::AsyncGen: return expr_async_or_gen(r);
+    case WordForm::Closure: return expr_closure(r);
+    case WordForm::Jump: return expr_jump(r);
+    case WordForm::Let:
+      if (r.has(Restriction::AllowLet)) return expr_let(r);
+      break;
+    case WordForm::Path: return expr_path(r, f);
+    case WordForm::Unread: break;
   }
   return expr_missing();
+}
+
+// `unsafe { }`, `const { }`, `try { }`: the word, then the block.
+bool Parser::expr_block_after_word(ExprFacts& f) {
+  bump();
+  f.block_like = true;
+  return parse_block();
+}
+
+bool Parser::expr_path(Restrictions r, ExprFacts& f) {
+  bool single = false;
+  if (!parse_path(PathStyle::Expr, &single)) return false;
+  return expr_after_path(r, f, single);
 }
 
 // `async`, `gen` and `async gen` blocks alike (not block-like), or closures.
@@ -490,37 +532,21 @@ bool Parser::expr_struct_field() {
 
 bool Parser::expr_paren() {
   GroupScope group(*this);
-  bool ok = true;
-  if (!at_end()) {
-    ok = parse_expr_r({}) != nullptr;
-    // One element without a comma is a parenthesized expression, whose
-    // content is read by a single rule; after a comma it is a tuple.
-    if (ok && peek_punct(",")) {
-      while (ok && eat_punct(",") && !at_end()) {
-        ok = parse_expr_r({}) != nullptr;
-        if (ok && !at_end() && !peek_punct(",")) ok = expect_punct(",");
-      }
-    }
-  }
-  return ok;
+  if (at_end()) return true;
+  if (!parse_expr_r({})) return false;
+  // One element without a comma is a parenthesized expression, whose
+  // content is read by a single rule; after a comma it is a tuple.
+  if (!eat_punct(",")) return true;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 bool Parser::expr_array() {
   GroupScope group(*this);
-  bool ok = true;
-  if (!at_end()) {
-    ok = parse_expr_r({}) != nullptr;
-    if (ok && peek_punct(";")) {
-      bump();
-      ok = parse_expr_r({}) != nullptr;
-    } else {
-      while (ok && !at_end()) {
-        ok = expect_punct(",");
-        if (ok && !at_end()) ok = parse_expr_r({}) != nullptr;
-      }
-    }
-  }
-  return ok;
+  if (at_end()) return true;
+  if (!parse_expr_r({})) return false;
+  if (eat_punct(";")) return parse_expr_r({}) != nullptr;
+  if (!at_end() && !expect_punct(",")) return false;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 }  // namespace zv::syntax

@@ -67,17 +67,13 @@ bool Parser::pat_range_end() {
 
 bool Parser::pat_list() {
   GroupScope group(*this);
-  bool ok = true;
-  while (ok && !at_end()) {
-    ok = parse_pat_top() != nullptr;
+  return comma_list([this] {
+    if (!parse_pat_top()) return false;
     // A guard pattern: `(x if x > 0)`.
-    if (ok && eat_keyword("if")) {
-      ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
-    }
-    if (ok && !at_end()) ok = expect_punct(",");
-  }
-  return ok;
+    if (!eat_keyword("if")) return true;
+    ExprFacts guard{pos_};
+    return expr_assoc(kAllowLet, 0, guard);
+  });
 }
 
 // `a: p`, `0: p`, or the shorthand `x`, `ref x`, `mut x`, `ref mut x`,
