@@ -5,6 +5,7 @@
 // A cursor over such an array is a single index; skipping a group is O(1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -46,6 +47,31 @@ constexpr Delim delim_closed_by(char c) {
   for (Delim d : {Delim::Paren, Delim::Brace, Delim::Bracket})
     if (close_char(d) == c) return d;
   return Delim::None;
+}
+
+// Rust's operators of more than one character, longest first: rustc glues
+// a run of joint punctuation into them greedily from the left. The
+// parser's peeks, its precedence table and the template scanner all read
+// this one list.
+inline constexpr std::string_view kGluedOps[] = {
+    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
+    "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..",
+};
+
+inline constexpr std::size_t kLongestGluedOp = 3;
+static_assert([] {
+  for (std::string_view op : kGluedOps)
+    if (op.size() > kLongestGluedOp) return false;
+  return true;
+}());
+
+// Length of the operator that `chars` (joint punctuation characters, the
+// last one of any spacing) starts with: the longest glued one, else 1; 0
+// when empty.
+constexpr std::size_t glued_len(std::string_view chars) {
+  for (std::string_view op : kGluedOps)
+    if (chars.substr(0, op.size()) == op) return op.size();
+  return chars.empty() ? 0 : 1;
 }
 
 struct Token {
