@@ -19,7 +19,21 @@ Pat* Parser::parse_pat_top() {
   }
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
+}
+
+void Parser::mark_pat_operand(bool after_ref) {
+  if (!peek_group(Delim::None) || !holds_several_trees(pos_)) return;
+  // `v @ ⟦A | B⟧` binds in one alternative; `&⟦0..⟧` is ambiguous and
+  // `&⟦mut v⟧` a `&mut` pattern.
+  auto alternatives = [](const Token& t) { return t.is_punct('|'); };
+  auto range_or_alternatives = [](const Token& t) { return t.is_punct('|') || t.is_punct('.'); };
+  std::uint32_t first = pos_ + 1;
+  while (toks_[first].is_group(Delim::None) && toks_[first].len > 0) ++first;
+  bool split = after_ref ? toks_[first].is_ident("mut") || fragment_top_has(pos_, range_or_alternatives)
+                         : fragment_top_has(pos_, alternatives);
+  if (split) mark_group(pos_, kSplitByPosition);
 }
 
 bool Parser::can_begin_range_end() const {
@@ -105,6 +119,7 @@ Pat* Parser::parse_pat_single() {
   if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
 }
 
@@ -141,6 +156,7 @@ bool Parser::pat_single_kind() {
   } else if (t->is_punct('&')) {
     bump();  // `&&p` is two reference patterns: the next `&` is the operand's
     eat_keyword("mut");
+    mark_pat_operand(true);
     return parse_pat_single() != nullptr;
   } else if (peek_punct("..=") || peek_punct("...")) {
     bump();
@@ -167,6 +183,7 @@ bool Parser::pat_single_kind() {
     if (!expect_ident()) return false;
     if (peek_punct("@")) {
       bump();
+      mark_pat_operand(false);
       return parse_pat_single() != nullptr;
     }
     return true;
@@ -183,6 +200,7 @@ bool Parser::pat_single_kind() {
         peek(1)->is_punct('@')) {
       bump();
       bump();
+      mark_pat_operand(false);
       return parse_pat_single() != nullptr;
     }
     if (!parse_path(PathStyle::Expr)) return false;

@@ -40,6 +40,9 @@ bool Parser::parse_type_inner(bool allow_plus) {
   if (t->is_group()) {
     switch (t->delim) {
       case Delim::None:
+        // After `&`, `*const` or `as` a `+` of its own would become ours.
+        if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
+          mark_group(pos_, kSplitByPosition);
         bump();
         break;
       case Delim::Paren: {
