@@ -110,7 +110,7 @@ bool Parser::peek_gen_form(Restrictions r) const {
   const Token& t = toks_[first];
   const std::uint32_t next = t.next(first);
   if (!(t.is_ident() || t.is_literal()) || next == end) return true;
-  bool field = chars_at(next, ",") || (chars_at(next, ":") && !chars_at(next, "::"));
+  bool field = chars_at(next, ",") || op_at(next, ":");
   return !field;
 }
 

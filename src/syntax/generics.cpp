@@ -228,7 +228,7 @@ bool Parser::parse_bounds() {
   if (failed()) return false;
   while (peek_bound_start()) {
     if (!parse_bound()) return false;
-    if (!peek_punct("+") || peek_punct("+=")) break;
+    if (!peek_op("+")) break;
     bump();
   }
   return !failed();

@@ -124,101 +124,115 @@ Pat* Parser::parse_pat_single() {
 }
 
 bool Parser::pat_single_kind() {
+  bool range_start = false;
+  if (!pat_operand(&range_start)) return false;
+  return !range_start || pat_range_tail();
+}
+
+// One pattern without a range after it; *range_start is set when what was
+// read may begin one (`0..`, `A..=B`).
+bool Parser::pat_operand(bool* range_start) {
   const Token* t = peek();
   if (!t) {
     fail("expected a pattern");
     return false;
   }
-  bool range_ok = false;  // whether the pattern read may start a range
-  if (t->is_group(Delim::None)) {
-    const bool path = holds_plain_path(pos_);
-    {
-      GroupScope group(*this);
-      if (!parse_pat_top()) return false;
-    }
-    // A `$p:path` fragment may name a tuple struct or a struct.
-    if (path && peek_group(Delim::Paren)) return pat_list();
-    if (path && peek_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
-    range_ok = true;
-  } else if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) {
-    return pat_list();
-  } else if (t->is_literal()) {
+  if (t->is_group(Delim::None)) return pat_fragment(range_start);
+  if (t->is_group(Delim::Paren) || t->is_group(Delim::Bracket)) return pat_list();
+  if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) {
     bump();
-    range_ok = true;
-  } else if (t->is_punct('-')) {
+    *range_start = true;
+    return true;
+  }
+  if (t->is_punct('-')) {
     bump();
     if (!peek_literal()) {
       fail("expected a literal");
       return false;
     }
     bump();
-    range_ok = true;
-  } else if (t->is_punct('&')) {
+    *range_start = true;
+    return true;
+  }
+  if (t->is_punct('&')) {
     bump();  // `&&p` is two reference patterns: the next `&` is the operand's
     eat_keyword("mut");
     mark_pat_operand(true);
     return parse_pat_single() != nullptr;
-  } else if (peek_punct("..=") || peek_punct("...")) {
-    bump();
-    bump();
-    bump();
-    return pat_range_end();
-  } else if (peek_punct("..")) {
-    bump();
-    bump();
-    // `..` alone is the rest pattern; `..X` an exclusive range to X.
-    if (can_begin_range_end()) return pat_range_end();
-    return true;
-  } else if (t->is_ident("box")) {
+  }
+  if (peek_punct("..")) return pat_range_tail();  // `..` alone is the rest pattern
+  if (t->is_ident("box")) {
     // Unstable, but rustc still reads it; the feature gate is its own.
     bump();
     return parse_pat_single() != nullptr;
-  } else if (t->is_ident("_")) {
-    bump();
-    return true;
-  } else if (t->is_ident("ref") || t->is_ident("mut")) {
-    bool is_ref = t->is_ident("ref");
-    bump();
-    if (is_ref) eat_keyword("mut");
-    if (!expect_ident()) return false;
-    if (peek_punct("@")) {
-      bump();
-      mark_pat_operand(false);
-      return parse_pat_single() != nullptr;
-    }
-    return true;
-  } else if (t->is_ident("true") || t->is_ident("false")) {
-    bump();
-    range_ok = true;
-  } else if (t->is_ident("const") && peek_block(1)) {
-    bump();
-    if (!parse_block()) return false;
-    range_ok = true;
-  } else if ((t->is_ident() && (!is_reserved_word(t->text) || is_path_keyword(*t))) ||
-             peek_punct("::") || t->is_punct('<')) {
-    if (t->is_ident() && !is_reserved_word(t->text) && peek(1) &&
-        peek(1)->is_punct('@')) {
-      bump();
-      bump();
-      mark_pat_operand(false);
-      return parse_pat_single() != nullptr;
-    }
-    if (!parse_path(PathStyle::Expr)) return false;
-    const Token* n = peek();
-    if (n && n->is_punct('!') && peek(1) && peek(1)->is_group() &&
-        peek(1)->delim != Delim::None) {
-      bump();
-      bump();
-      return true;
-    }
-    if (n && n->is_group(Delim::Paren)) return pat_list();
-    if (n && n->is_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
-    range_ok = true;
-  } else {
-    fail("expected a pattern");
-    return false;
   }
-  if (!range_ok) return true;
+  if (t->is_ident("_")) {
+    bump();
+    return true;
+  }
+  if (t->is_ident("ref") || t->is_ident("mut")) return pat_binding();
+  if (t->is_ident("const") && peek_block(1)) {
+    bump();
+    *range_start = true;
+    return parse_block();
+  }
+  if ((t->is_ident() && (!is_reserved_word(t->text) || is_path_keyword(*t))) ||
+      peek_punct("::") || t->is_punct('<'))
+    return pat_path_start(range_start);
+  fail("expected a pattern");
+  return false;
+}
+
+// An invisible group: a fragment, which a `$p:path` may extend into a
+// tuple struct or a struct pattern.
+bool Parser::pat_fragment(bool* range_start) {
+  const bool path = holds_plain_path(pos_);
+  {
+    GroupScope group(*this);
+    if (!parse_pat_top()) return false;
+  }
+  if (path && peek_group(Delim::Paren)) return pat_list();
+  if (path && peek_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
+  *range_start = true;
+  return true;
+}
+
+// `ref x`, `ref mut x`, `mut x`, each with an optional `@ p`.
+bool Parser::pat_binding() {
+  bool is_ref = peek()->is_ident("ref");
+  bump();
+  if (is_ref) eat_keyword("mut");
+  if (!expect_ident()) return false;
+  if (!peek_punct("@")) return true;
+  bump();
+  mark_pat_operand(false);
+  return parse_pat_single() != nullptr;
+}
+
+// `x @ p`, a path, a macro call, a tuple struct or a struct pattern.
+bool Parser::pat_path_start(bool* range_start) {
+  const Token* t = peek();
+  if (t->is_ident() && !is_reserved_word(t->text) && peek(1) && peek(1)->is_punct('@')) {
+    bump();
+    bump();
+    mark_pat_operand(false);
+    return parse_pat_single() != nullptr;
+  }
+  if (!parse_path(PathStyle::Expr)) return false;
+  const Token* n = peek();
+  if (n && n->is_punct('!') && peek(1) && peek(1)->is_group() && peek(1)->delim != Delim::None) {
+    bump();
+    bump();
+    return true;
+  }
+  if (n && n->is_group(Delim::Paren)) return pat_list();
+  if (n && n->is_group(Delim::Brace)) return parse_struct_body(StructOf::Pat);
+  *range_start = true;
+  return true;
+}
+
+// `..=X`, `...X`, `..X`, `..`, or nothing: after a range start, or alone.
+bool Parser::pat_range_tail() {
   if (peek_punct("..=") || peek_punct("...")) {
     bump();
     bump();
