@@ -25,8 +25,8 @@ Pat* Parser::parse_pat_top() {
 
 void Parser::mark_pat_operand(bool after_ref) {
   if (!peek_group(Delim::None) || !holds_several_trees(pos_)) return;
-  // `v @ ⟦A | B⟧` binds in one alternative; `&⟦0..⟧` is ambiguous and
-  // `&⟦mut v⟧` a `&mut` pattern.
+  // `v @ ⟦A | B⟧` binds in one alternative, `|⟦A | B⟧|` ends the closure's
+  // parameters early; `&⟦0..⟧` is ambiguous and `&⟦mut v⟧` a `&mut` pattern.
   auto alternatives = [](const Token& t) { return t.is_punct('|'); };
   auto range_or_alternatives = [](const Token& t) { return t.is_punct('|') || t.is_punct('.'); };
   std::uint32_t first = pos_ + 1;

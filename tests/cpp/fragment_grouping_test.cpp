@@ -79,6 +79,7 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "v @ ⟦Some(_) | None⟧ = f => v,", "( v @ ( Some ( _ ) | None ) ) =>"},
       {MacroId::SelectBiased, "ref v @ ⟦A | B⟧ = f => v,", "( ref v @ ( A | B ) ) =>"},
       {MacroId::SelectBiased, "x = f => if let &⟦mut v⟧ = y { v } else { 0 },", "=> if let & ( mut v ) = y {"},
+      {MacroId::SelectBiased, "x = f => |⟦Ok(v) | Err(v)⟧: R| v,", "=> | ( Ok ( v ) | Err ( v ) ) : R | v ,"},
 
       // Left as they are where their reading cannot change: the whole
       // body, future or argument...
@@ -118,6 +119,7 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "&⟦Some(v)⟧ = f => v,", "( & ⟦ Some ( v ) ⟧ ) =>"},
       {MacroId::SelectBiased, "v @ ⟦1..=5⟧ = f => v,", "( v @ ⟦ 1 ..= 5 ⟧ ) =>"},
       {MacroId::SelectBiased, "⟦A | B⟧ | C = f => 1,", "( ⟦ A | B ⟧ | C ) =>"},
+      {MacroId::SelectBiased, "x = f => |⟦(a, b)⟧| a,", "=> | ⟦ ( a , b ) ⟧ | a ,"},
       {MacroId::SelectBiased, "x = f => ⟦continue⟧,", "=> ⟦ continue ⟧ ,"},
   };
   for (const Case& c : cases) {
