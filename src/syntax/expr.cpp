@@ -119,12 +119,49 @@ Expr* Parser::parse_expr_r(Restrictions r) {
   return e;
 }
 
-void Parser::mark_fragment() {
-  const Token& g = toks_[pos_];
-  // One tree has no grouping to lose.
-  if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
+void Parser::mark_group(std::uint32_t group, std::uint8_t bits) {
   if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
-  paren_marks_[pos_] |= kOperandFragment;
+  paren_marks_[group] |= bits;
+}
+
+bool Parser::holds_several_trees(std::uint32_t group) const {
+  const Token& g = toks_[group];
+  return g.len > 0 && toks_[group + 1].next(group + 1) != group + 1 + g.len;
+}
+
+bool Parser::fragment_top_has(std::uint32_t group, bool (*pick)(const Token&)) const {
+  const std::uint32_t end = group + 1 + toks_[group].len;
+  for (std::uint32_t i = group + 1; i < end;) {
+    const Token& t = toks_[i];
+    if (t.is_group(Delim::None)) {
+      ++i;  // into it: its content follows flat
+      continue;
+    }
+    if (pick(t)) return true;
+    i = t.next(i);
+  }
+  return false;
+}
+
+namespace {
+
+// `continue`, `break`, `return`, `yield`: alone they read what follows as
+// their label or operand (`⟦continue⟧ as u8`).
+bool takes_operand(const Token& t) {
+  return t.is_ident("continue") || t.is_ident("break") || t.is_ident("return") || t.is_ident("yield");
+}
+
+bool is_brace_group(const Token& t) { return t.is_group(Delim::Brace); }
+
+}  // namespace
+
+void Parser::mark_fragment(Restrictions r) {
+  // One tree has no grouping to lose, but for a keyword that takes an operand.
+  if (!holds_several_trees(pos_) && !takes_operand(toks_[look_through(toks_, pos_)])) return;
+  mark_group(pos_, kOperandFragment);
+  // A head ends at a brace of its top level: `if ⟦k == P { a }⟧ {`.
+  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(pos_) && fragment_top_has(pos_, is_brace_group))
+    mark_group(pos_, kSplitByPosition);
 }
 
 void Parser::mark_block_like_first(std::uint32_t begin) {
@@ -188,7 +225,7 @@ bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
   // meaning unparenthesized (and parentheses would draw unused_parens),
   // unless a statement or arm would end after its block-like start.
   if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
-    paren_marks_[begin] &= r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0;
+    paren_marks_[begin] &= (r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0) | kSplitByPosition;
   return true;
 }
 
@@ -351,7 +388,7 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
     case TokKind::Literal:
       bump();
       return true;
-    case TokKind::Group: return expr_group(f);
+    case TokKind::Group: return expr_group(r, f);
     case TokKind::Punct:
       if (peek_lifetime()) return expr_labeled(f);
       if (t->ch == '|') return expr_closure(r);
@@ -370,9 +407,9 @@ bool Parser::expr_missing() {
   return false;
 }
 
-bool Parser::expr_group(ExprFacts& f) {
+bool Parser::expr_group(Restrictions r, ExprFacts& f) {
   switch (peek()->delim) {
-    case Delim::None: return expr_fragment(f);
+    case Delim::None: return expr_fragment(r, f);
     case Delim::Paren: return expr_paren();
     case Delim::Bracket: return expr_array();
     case Delim::Brace:
@@ -382,12 +419,12 @@ bool Parser::expr_group(ExprFacts& f) {
   return false;
 }
 
-bool Parser::expr_fragment(ExprFacts& f) {
+bool Parser::expr_fragment(Restrictions r, ExprFacts& f) {
   if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
   // A fragment from `macro_rules!`: one whole expression. It is
   // block-like when that is (a statement or arm ends after it,
   // as rustc has it), and one identifier still names a place.
-  mark_fragment();
+  mark_fragment(r);
   GroupScope group(*this);
   ExprFacts inner{pos_};
   if (!expr_assoc({}, 0, inner)) return false;

@@ -19,7 +19,21 @@ Pat* Parser::parse_pat_top() {
   }
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
+}
+
+void Parser::mark_pat_operand(bool after_ref) {
+  if (!peek_group(Delim::None) || !holds_several_trees(pos_)) return;
+  // `v @ ⟦A | B⟧` binds in one alternative, `|⟦A | B⟧|` ends the closure's
+  // parameters early; `&⟦0..⟧` is ambiguous and `&⟦mut v⟧` a `&mut` pattern.
+  auto alternatives = [](const Token& t) { return t.is_punct('|'); };
+  auto range_or_alternatives = [](const Token& t) { return t.is_punct('|') || t.is_punct('.'); };
+  std::uint32_t first = pos_ + 1;
+  while (toks_[first].is_group(Delim::None) && toks_[first].len > 0) ++first;
+  bool split = after_ref ? toks_[first].is_ident("mut") || fragment_top_has(pos_, range_or_alternatives)
+                         : fragment_top_has(pos_, alternatives);
+  if (split) mark_group(pos_, kSplitByPosition);
 }
 
 bool Parser::can_begin_range_end() const {
@@ -101,6 +115,7 @@ Pat* Parser::parse_pat_single() {
   if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
 }
 
@@ -138,6 +153,7 @@ bool Parser::pat_operand(bool* range_start) {
   if (t->is_punct('&')) {
     bump();  // `&&p` is two reference patterns: the next `&` is the operand's
     eat_keyword("mut");
+    mark_pat_operand(true);
     return parse_pat_single() != nullptr;
   }
   if (peek_punct("..")) return pat_range_tail();  // `..` alone is the rest pattern
@@ -185,6 +201,7 @@ bool Parser::pat_binding() {
   if (!expect_ident()) return false;
   if (!peek_punct("@")) return true;
   bump();
+  mark_pat_operand(false);
   return parse_pat_single() != nullptr;
 }
 
@@ -194,6 +211,7 @@ bool Parser::pat_path_start(bool* range_start) {
   if (t->is_ident() && !is_reserved_word(t->text) && peek(1) && peek(1)->is_punct('@')) {
     bump();
     bump();
+    mark_pat_operand(false);
     return parse_pat_single() != nullptr;
   }
   if (!parse_path(PathStyle::Expr)) return false;
