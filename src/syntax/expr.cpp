@@ -174,7 +174,8 @@ bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
 bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
   DepthGuard depth(*this);
   if (!depth) return false;
-  const Restrictions sub = r.without(kStmtBits);
+  // `let` stands only as an operand of a condition's chain of `&&`.
+  const Restrictions sub = r.without(kStmtBits | kAllowLet);
   // A prefix range takes what follows as its end and stands alone.
   if (peek_op("..") || peek_op("..=")) {
     bool inclusive = peek_op("..=");
@@ -199,9 +200,15 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     int prec = peek_binop(&len, &non_assoc, &right_assoc);
     if (prec == kPrecNone || prec < min_prec) return true;
     if (non_assoc && last_prec == prec) {
-      if (prec == kPrecRange) return true;
       fail("comparison operators cannot be chained");
       return false;
+    }
+    if (f.let_token != kNone && !let_chain_continues(f, prec, len)) return false;
+    if (prec == kPrecAnd) {
+      for (int k = 0; k < len; ++k) bump();
+      if (!expr_and_rhs(r, f)) return false;
+      last_prec = prec;
+      continue;
     }
     f = ExprFacts{f.begin};
     last_prec = prec;
@@ -212,15 +219,36 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     }
     ExprFacts rhs{pos_};
     if (prec == kPrecRange) {
-      // `a..` may end here; `a..=` needs its end.
-      if (len == 3 || can_begin_expr(r)) {
-        if (!expr_assoc(sub, kPrecRange + 1, rhs)) return false;
-      }
-      continue;
+      // `a..` may end here; `a..=` needs its end. No operator applies to
+      // a range, with its end or without: `a.. as u8` ends before `as`.
+      if (len == 3 || can_begin_expr(r)) return expr_assoc(sub, kPrecRange + 1, rhs);
+      return true;
     }
     int next_min = right_assoc ? prec : prec + 1;
     if (!expr_assoc(sub, next_min, rhs)) return false;
+    f.lazy_op = prec == kPrecOr ? '|' : 0;
   }
+}
+
+// The right side of `&&`, which may be a `let` of the condition's chain.
+bool Parser::expr_and_rhs(Restrictions r, ExprFacts& f) {
+  const std::uint32_t chain_let = f.let_token;
+  f = ExprFacts{f.begin};
+  ExprFacts rhs{pos_};
+  if (!expr_assoc(r.without(kStmtBits), kPrecAnd + 1, rhs)) return false;
+  f.let_token = chain_let != kNone ? chain_let : rhs.let_token;
+  f.lazy_op = '&';
+  return true;
+}
+
+bool Parser::let_chain_continues(const ExprFacts& f, int prec, int len) {
+  if (prec == kPrecAnd) return true;
+  if (prec == kPrecOr && len == 2) {
+    fail("`||` operators are not supported in let chain conditions");
+    return false;
+  }
+  fail_at(toks_[f.let_token].span, "expected expression, found `let` statement");
+  return false;
 }
 
 bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
@@ -246,7 +274,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
     if (!depth) return false;
     ExprFacts operand{pos_};
     f = ExprFacts{f.begin};
-    return expr_unary(r.without(kStmtStart), operand);
+    return expr_unary(r.without(kStmtStart | kAllowLet), operand);
   }
   if (!expr_postfix(r, f)) return false;
   if (attrs) f.is_single_ident = false;
@@ -417,7 +445,10 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
           return parse_expr_r(r & kNoStructLiteral) != nullptr;
         return true;
       }
-      if (w == "let" && r.has(Restriction::AllowLet)) return expr_let(r);
+      if (w == "let" && r.has(Restriction::AllowLet)) {
+        f.let_token = pos_;
+        return expr_let(r);
+      }
       if (!is_reserved_word(w) || is_path_keyword(*t)) {
         bool single = false;
         if (!parse_path(PathStyle::Expr, &single)) return false;

@@ -117,7 +117,14 @@ bool Parser::parse_fragment_stmts() {
 
 bool Parser::parse_local() {
   bump();  // `let`
-  if (!parse_pat_top()) return false;
+  // `let A | B = x` must be written `let (A | B) = x`.
+  const std::uint32_t pat = pos_;
+  if (!peek_op("|") && !parse_pat_single()) return false;
+  if (peek_op("|")) {
+    fail_at(toks_[pat].is_group() ? toks_[pat].span_open : toks_[pat].span,
+            "`let` bindings require top-level or-patterns in parentheses");
+    return false;
+  }
   if (peek_op(":")) {
     bump();
     if (!parse_type()) return false;
@@ -125,8 +132,15 @@ bool Parser::parse_local() {
   if (peek_op("=")) {
     bump();
     std::uint32_t init = pos_;
-    if (!parse_expr_r({})) return false;
+    ExprFacts f{init};
+    if (!expr_assoc({}, 0, f)) return false;
     if (peek_keyword("else")) {
+      // `let x = a && b else { … }` would read as a let chain.
+      if (f.lazy_op) {
+        fail_at(toks_[init].is_group() ? toks_[init].span_open : toks_[init].span,
+                std::string("a `") + f.lazy_op + f.lazy_op + "` expression cannot be directly assigned in `let...else`");
+        return false;
+      }
       // As in rustc: `let x = if a { b } else { c } else { … }` would read
       // ambiguously, so the initializer may not end with `}`.
       const Token& lastt = toks_[init + last_tree(toks_.subspan(init, pos_ - init))];
