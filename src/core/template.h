@@ -25,36 +25,6 @@ constexpr bool digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 constexpr bool delimiter(char c) { return delim_opened_by(c) != Delim::None || delim_closed_by(c) != Delim::None; }
 
-// Length of the longest Rust operator at the start of `s` (1 when none):
-// `<<=` `>>=` `...` `..=` `::` `->` `=>` `==` `!=` `<=` `>=` `&&` `||`
-// `+=` `-=` `*=` `/=` `%=` `^=` `&=` `|=` `<<` `>>` `..`.
-constexpr std::size_t operator_len(std::string_view s) {
-  if (s.size() < 2) return 1;
-  const char a = s[0], b = s[1];
-  const char c = s.size() > 2 ? s[2] : '\0';
-  switch (a) {
-    case '<':
-    case '>':
-      if (b == a) return c == '=' ? 3 : 2;
-      return b == '=' ? 2 : 1;
-    case '.':
-      if (b != '.') return 1;
-      return c == '.' || c == '=' ? 3 : 2;
-    case ':': return b == ':' ? 2 : 1;
-    case '-':
-    case '=': return b == '>' || b == '=' ? 2 : 1;
-    case '&':
-    case '|': return b == a || b == '=' ? 2 : 1;
-    case '!':
-    case '+':
-    case '*':
-    case '/':
-    case '%':
-    case '^': return b == '=' ? 2 : 1;
-  }
-  return 1;
-}
-
 // Reads `t` into `sink`, which takes view(kind, text), punct(ch, spacing),
 // open(delim) and close().
 template <class Sink>
@@ -101,7 +71,7 @@ constexpr void scan(std::string_view t, Sink& sink) {
         ++j;
       std::string_view run = t.substr(i, j - i);
       while (!run.empty()) {
-        const std::size_t n = operator_len(run);
+        const std::size_t n = glued_len(run);
         for (std::size_t k = 0; k < n; ++k) sink.punct(run[k], k + 1 < n ? Spacing::Joint : Spacing::Alone);
         run.remove_prefix(n);
       }

@@ -38,21 +38,20 @@ struct OpEntry {
 constexpr Fixity kAssign = Fixity::Right;
 constexpr Fixity kNonAssoc = Fixity::None;
 
-// Longest first: the host hands multi-character operators over as joint
-// single characters, and rustc glues them greedily from the left.
+// The binary operators; which one stands at the cursor is decided by the
+// glued-operator rule (kGluedOps), so `<=` is never read as `<`.
 constexpr OpEntry kOps[] = {
-    {"<<=", kPrecAssign, kAssign},   {">>=", kPrecAssign, kAssign},   {"...", kPrecNone},
-    {"..=", kPrecRange, kNonAssoc},  {"=>", kPrecNone},               {"->", kPrecNone},
-    {"::", kPrecNone},               {"==", kPrecCompare, kNonAssoc}, {"!=", kPrecCompare, kNonAssoc},
-    {"<=", kPrecCompare, kNonAssoc}, {">=", kPrecCompare, kNonAssoc}, {"&&", kPrecAnd},
-    {"||", kPrecOr},                 {"+=", kPrecAssign, kAssign},    {"-=", kPrecAssign, kAssign},
-    {"*=", kPrecAssign, kAssign},    {"/=", kPrecAssign, kAssign},    {"%=", kPrecAssign, kAssign},
-    {"^=", kPrecAssign, kAssign},    {"&=", kPrecAssign, kAssign},    {"|=", kPrecAssign, kAssign},
-    {"<<", kPrecShift},              {">>", kPrecShift},              {"..", kPrecRange, kNonAssoc},
-    {"=", kPrecAssign, kAssign},     {"<", kPrecCompare, kNonAssoc},  {">", kPrecCompare, kNonAssoc},
-    {"+", kPrecSum},                 {"-", kPrecSum},                 {"*", kPrecProduct},
-    {"/", kPrecProduct},             {"%", kPrecProduct},             {"^", kPrecBitXor},
-    {"&", kPrecBitAnd},              {"|", kPrecBitOr},
+    {"<<=", kPrecAssign, kAssign},   {">>=", kPrecAssign, kAssign},   {"..=", kPrecRange, kNonAssoc},
+    {"==", kPrecCompare, kNonAssoc}, {"!=", kPrecCompare, kNonAssoc}, {"<=", kPrecCompare, kNonAssoc},
+    {">=", kPrecCompare, kNonAssoc}, {"&&", kPrecAnd},                {"||", kPrecOr},
+    {"+=", kPrecAssign, kAssign},    {"-=", kPrecAssign, kAssign},    {"*=", kPrecAssign, kAssign},
+    {"/=", kPrecAssign, kAssign},    {"%=", kPrecAssign, kAssign},    {"^=", kPrecAssign, kAssign},
+    {"&=", kPrecAssign, kAssign},    {"|=", kPrecAssign, kAssign},    {"<<", kPrecShift},
+    {">>", kPrecShift},              {"..", kPrecRange, kNonAssoc},   {"=", kPrecAssign, kAssign},
+    {"<", kPrecCompare, kNonAssoc},  {">", kPrecCompare, kNonAssoc},  {"+", kPrecSum},
+    {"-", kPrecSum},                 {"*", kPrecProduct},             {"/", kPrecProduct},
+    {"%", kPrecProduct},             {"^", kPrecBitXor},              {"&", kPrecBitAnd},
+    {"|", kPrecBitOr},
 };
 
 constexpr OpEntry kCast = {"as", kPrecCast};
@@ -114,9 +113,10 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
     found = &kCast;
-  } else if (t->is_punct() && std::string_view("<>=!&|+-*/%^.:").find(t->ch) != std::string_view::npos) {
+  } else if (t->is_punct()) {
+    const std::size_t n = glued_len_at(pos_);
     for (const OpEntry& op : kOps) {
-      if (op.text[0] == t->ch && peek_punct(op.text)) {
+      if (op.text.size() == n && chars_at(pos_, op.text)) {
         found = &op;
         break;
       }
@@ -175,7 +175,8 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
   DepthGuard depth(*this);
   if (!depth) return false;
   // `let` stands only as an operand of a condition's chain of `&&`.
-  const Restrictions sub = r.without(kStmtBits | kAllowLet);
+  const bool let_anywhere = r.has(Restriction::LetInGuard);
+  const Restrictions sub = r.without(let_anywhere ? kStmtBits : kStmtBits | kAllowLet);
   // A prefix range takes what follows as its end and stands alone.
   if (peek_op("..") || peek_op("..=")) {
     bool inclusive = peek_op("..=");
@@ -203,7 +204,7 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
       fail("comparison operators cannot be chained");
       return false;
     }
-    if (f.let_token != kNone && !let_chain_continues(f, prec, len)) return false;
+    if (f.let_token != kNone && !let_anywhere && !let_chain_continues(f, prec, len)) return false;
     if (prec == kPrecAnd) {
       for (int k = 0; k < len; ++k) bump();
       if (!expr_and_rhs(r, f)) return false;
@@ -274,7 +275,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
     if (!depth) return false;
     ExprFacts operand{pos_};
     f = ExprFacts{f.begin};
-    return expr_unary(r.without(kStmtStart | kAllowLet), operand);
+    return expr_unary(r.has(Restriction::LetInGuard) ? r.without(kStmtStart) : r.without(kStmtStart | kAllowLet), operand);
   }
   if (!expr_postfix(r, f)) return false;
   if (attrs) f.is_single_ident = false;
@@ -320,6 +321,12 @@ bool Parser::expr_dot() {
   const Token* t = peek();
   if (t && t->is_ident("await")) {
     bump();
+    // rustc takes `x.await()` for a mistaken method call.
+    const Token* g = peek();
+    if (g && g->is_group(Delim::Paren) && g->len == 0) {
+      fail_at(g->span_open, "incorrect use of `await`");
+      return false;
+    }
     return true;
   }
   if (t && t->is_literal()) {
@@ -330,7 +337,13 @@ bool Parser::expr_dot() {
     bump();  // `x.0.1` arrives as one literal: two field accesses
     return true;
   }
-  if (!expect_ident()) return false;
+  // A field or method name is a path segment: `x.self` reads, to fail
+  // in type checking.
+  if (t && is_path_keyword(*t)) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
   bool turbofish = false;
   if (peek_punct("::")) {
     bump();
@@ -357,108 +370,121 @@ bool Parser::expr_call_args() {
 
 bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
   const Token* t = peek();
-  if (!t) {
-    fail("expected an expression");
-    return false;
-  }
+  if (!t) return expr_missing();
   switch (t->kind) {
     case TokKind::Literal:
       bump();
       return true;
-    case TokKind::Group:
-      switch (t->delim) {
-        case Delim::None: {
-          if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
-          // A fragment from `macro_rules!`: one whole expression. It is
-          // block-like when that is (a statement or arm ends after it,
-          // as rustc has it), and one identifier still names a place.
-          mark_fragment();
-          GroupScope group(*this);
-          ExprFacts inner{pos_};
-          if (!expr_assoc({}, 0, inner)) return false;
-          f.is_single_ident = inner.is_single_ident;
-          f.is_block = inner.is_block;
-          f.block_like = inner.block_like;
-          return true;
-        }
-        case Delim::Paren: return expr_paren();
-        case Delim::Bracket: return expr_array();
-        case Delim::Brace:
-          f.is_block = f.block_like = true;
-          return parse_block();
-      }
-      return false;
+    case TokKind::Group: return expr_group(f);
     case TokKind::Punct:
       if (peek_lifetime()) return expr_labeled(f);
       if (t->ch == '|') return expr_closure(r);
       if (peek_punct("::") || t->ch == '<') {
+        const SpanId start = t->span;
+        const bool qualified = t->ch == '<';
         if (!parse_path(PathStyle::Expr)) return false;
+        if (qualified && peek_op("!") && peek(1) && peek(1)->is_group() && peek(1)->delim != Delim::None) {
+          fail_at(start, "macros cannot use qualified paths");
+          return false;
+        }
         return expr_after_path(r, f, false);
       }
       break;
-    case TokKind::Ident: {
-      std::string_view w = t->text;
-      if (w == "true" || w == "false" || w == "_") {
-        bump();
-        return true;
-      }
-      if (w == "if") {
-        f.block_like = true;
-        return expr_if();
-      }
-      if (w == "match") {
-        f.block_like = true;
-        return expr_match();
-      }
-      if (w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
-        f.block_like = true;
-        return expr_block_after_kw();
-      }
-      // `try { }` and `yield` are unstable but still rustc's syntax: read
-      // them, and leave the feature gate to the compiler.
-      if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
-        bump();
-        f.block_like = true;
-        return parse_block();
-      }
-      if (w == "async" || (w == "gen" && peek_gen_form(r))) {
-        // `async`, `gen` and `async gen` blocks alike: not block-like.
-        std::uint32_t n = w == "async" && peek_keyword("gen", 1) ? 2 : 1;
-        if (peek_keyword("move", n)) ++n;
-        if (peek_block(n)) {
-          for (std::uint32_t k = 0; k < n; ++k) bump();
-          return parse_block();
-        }
-        return expr_closure(r);
-      }
-      if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
-        return expr_closure(r);
-      if (w == "return" || w == "yield" || w == "become") {
-        bump();
-        if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
-        return true;
-      }
-      if (w == "break" || w == "continue") {
-        bump();
-        if (peek_lifetime() && !parse_lifetime()) return false;
-        if (w == "break" && can_begin_expr(r))
-          return parse_expr_r(r & kNoStructLiteral) != nullptr;
-        return true;
-      }
-      if (w == "let" && r.has(Restriction::AllowLet)) {
-        f.let_token = pos_;
-        return expr_let(r);
-      }
-      if (!is_reserved_word(w) || is_path_keyword(*t)) {
-        bool single = false;
-        if (!parse_path(PathStyle::Expr, &single)) return false;
-        return expr_after_path(r, f, single);
-      }
-      break;
-    }
+    case TokKind::Ident: return expr_word(r, f);
   }
+  return expr_missing();
+}
+
+bool Parser::expr_missing() {
   fail("expected an expression");
   return false;
+}
+
+bool Parser::expr_group(ExprFacts& f) {
+  switch (peek()->delim) {
+    case Delim::None: return expr_fragment(f);
+    case Delim::Paren: return expr_paren();
+    case Delim::Bracket: return expr_array();
+    case Delim::Brace:
+      f.is_block = f.block_like = true;
+      return parse_block();
+  }
+  return false;
+}
+
+bool Parser::expr_fragment(ExprFacts& f) {
+  if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
+  // A fragment from `macro_rules!`: one whole expression. It is
+  // block-like when that is (a statement or arm ends after it,
+  // as rustc has it), and one identifier still names a place.
+  mark_fragment();
+  GroupScope group(*this);
+  ExprFacts inner{pos_};
+  if (!expr_assoc({}, 0, inner)) return false;
+  f.is_single_ident = inner.is_single_ident;
+  f.is_block = inner.is_block;
+  f.block_like = inner.block_like;
+  return true;
+}
+
+// An expression that starts with an identifier or keyword.
+bool Parser::expr_word(Restrictions r, ExprFacts& f) {
+  const Token* t = peek();
+  std::string_view w = t->text;
+  if (w == "true" || w == "false" || w == "_") {
+    bump();
+    return true;
+  }
+  if (w == "if" || w == "match" || w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
+    f.block_like = true;
+    if (w == "if") return expr_if();
+    if (w == "match") return expr_match();
+    return expr_block_after_kw();
+  }
+  // `try { }` and `yield` are unstable but still rustc's syntax: read
+  // them, and leave the feature gate to the compiler.
+  if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
+    bump();
+    f.block_like = true;
+    return parse_block();
+  }
+  if (w == "async" || (w == "gen" && peek_gen_form(r))) return expr_async_or_gen(r);
+  if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
+    return expr_closure(r);
+  if (w == "return" || w == "yield" || w == "become" || w == "break" || w == "continue") return expr_jump(r);
+  if (w == "let" && r.has(Restriction::AllowLet)) {
+    f.let_token = pos_;
+    return expr_let(r);
+  }
+  if (!is_reserved_word(w) || is_path_keyword(*t)) {
+    bool single = false;
+    if (!parse_path(PathStyle::Expr, &single)) return false;
+    return expr_after_path(r, f, single);
+  }
+  return expr_missing();
+}
+
+// `async`, `gen` and `async gen` blocks alike (not block-like), or closures.
+bool Parser::expr_async_or_gen(Restrictions r) {
+  std::uint32_t n = peek_keyword("async") && peek_keyword("gen", 1) ? 2 : 1;
+  if (peek_keyword("move", n)) ++n;
+  if (!peek_block(n)) return expr_closure(r);
+  for (std::uint32_t k = 0; k < n; ++k) bump();
+  return parse_block();
+}
+
+// `return`, `yield`, `become`, `break` and `continue`, with what they take.
+bool Parser::expr_jump(Restrictions r) {
+  const bool is_break = peek_keyword("break");
+  const bool is_continue = peek_keyword("continue");
+  bump();
+  if (!is_break && !is_continue) {
+    if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
+    return true;
+  }
+  if (peek_lifetime() && !parse_lifetime()) return false;
+  if (is_break && can_begin_expr(r)) return parse_expr_r(r & kNoStructLiteral) != nullptr;
+  return true;
 }
 
 bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {

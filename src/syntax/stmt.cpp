@@ -79,7 +79,7 @@ bool Parser::parse_stmt_kind(bool* more) {
       // What follows the statement's attributes tells.
       Mark inner = mark();
       if (!parse_outer_attrs()) return false;
-      stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      stmt_like = peek_keyword("let") || peek_stmt_item();
       reset(inner);
       if (stmt_like) ok = parse_fragment_stmts();
     }
@@ -92,13 +92,18 @@ bool Parser::parse_stmt_kind(bool* more) {
   if (!parse_outer_attrs()) return false;
   if (peek_keyword("let")) return parse_local();
   // A `$v:vis` fragment can only begin an item.
-  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || (!peek_macro_stmt() && peek_item_start()))
-    return parse_item_after_attrs();
+  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || peek_stmt_item()) return parse_item_after_attrs();
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
   if (at_end() || eat_punct(";")) return true;
   if (!f.block_like) *more = false;
   return true;
+}
+
+// An item as a statement. `default` and `safe` qualify items only in
+// impls, traits and extern blocks; in a block rustc reads them as names.
+bool Parser::peek_stmt_item() const {
+  return !peek_macro_stmt() && peek_item_start() && !peek_keyword("default") && !peek_keyword("safe");
 }
 
 bool Parser::parse_fragment_stmts() {
