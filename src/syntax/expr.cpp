@@ -511,8 +511,14 @@ bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
 bool Parser::parse_struct_body(StructOf of) {
   GroupScope group(*this);
   while (!at_end()) {
+    const std::uint32_t attrs = pos_;
     if (!parse_outer_attrs()) return false;
     if ((peek_op("..") || peek_op("..."))) {
+      // The base (or rest) takes no attributes.
+      if (pos_ != attrs) {
+        fail("expected identifier");
+        return false;
+      }
       bump();
       bump();
       // The rest must close the fields; an expression's may name a base,

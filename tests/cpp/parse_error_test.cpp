@@ -178,6 +178,8 @@ TEST(ParseError, GeneralRules) {
       {"<T as U>::m!()", one_expr, {"macros cannot use qualified paths", "<", "<"}},
       {"if let &1.. = x {}", one_expr, {"the range pattern here has ambiguous interpretation", "1", "1"}},
       {"if let box ..=b'z' = x {}", one_expr, {"the range pattern here has ambiguous interpretation", ".", "."}},
+      {"{ fn f(x: u8, &mut self) {} }", one_expr, {"unexpected `self` parameter in function", "&", "&"}},
+      {"S { a, #[b] ..c }", one_expr, {"expected identifier", ".", "."}},
   });
 }
 
