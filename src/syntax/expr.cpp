@@ -232,7 +232,9 @@ bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
 bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
   DepthGuard depth(*this);
   if (!depth) return false;
-  const Restrictions sub = r.without(kStmtBits);
+  // `let` stands only as an operand of a condition's chain of `&&`.
+  const bool let_anywhere = r.has(Restriction::LetInGuard);
+  const Restrictions sub = r.without(let_anywhere ? kStmtBits : kStmtBits | kAllowLet);
   // A prefix range takes what follows as its end and stands alone.
   if (peek_op("..") || peek_op("..=")) {
     bool inclusive = peek_op("..=");
@@ -257,9 +259,15 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     int prec = peek_binop(&len, &non_assoc, &right_assoc);
     if (prec == kPrecNone || prec < min_prec) return true;
     if (non_assoc && last_prec == prec) {
-      if (prec == kPrecRange) return true;
       fail("comparison operators cannot be chained");
       return false;
+    }
+    if (f.let_token != kNone && !let_anywhere && !let_chain_continues(f, prec, len)) return false;
+    if (prec == kPrecAnd) {
+      for (int k = 0; k < len; ++k) bump();
+      if (!expr_and_rhs(r, f)) return false;
+      last_prec = prec;
+      continue;
     }
     f = ExprFacts{f.begin};
     last_prec = prec;
@@ -270,15 +278,36 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     }
     ExprFacts rhs{pos_};
     if (prec == kPrecRange) {
-      // `a..` may end here; `a..=` needs its end.
-      if (len == 3 || can_begin_expr(r)) {
-        if (!expr_assoc(sub, kPrecRange + 1, rhs)) return false;
-      }
-      continue;
+      // `a..` may end here; `a..=` needs its end. No operator applies to
+      // a range, with its end or without: `a.. as u8` ends before `as`.
+      if (len == 3 || can_begin_expr(r)) return expr_assoc(sub, kPrecRange + 1, rhs);
+      return true;
     }
     int next_min = right_assoc ? prec : prec + 1;
     if (!expr_assoc(sub, next_min, rhs)) return false;
+    f.lazy_op = prec == kPrecOr ? '|' : 0;
   }
+}
+
+// The right side of `&&`, which may be a `let` of the condition's chain.
+bool Parser::expr_and_rhs(Restrictions r, ExprFacts& f) {
+  const std::uint32_t chain_let = f.let_token;
+  f = ExprFacts{f.begin};
+  ExprFacts rhs{pos_};
+  if (!expr_assoc(r.without(kStmtBits), kPrecAnd + 1, rhs)) return false;
+  f.let_token = chain_let != kNone ? chain_let : rhs.let_token;
+  f.lazy_op = '&';
+  return true;
+}
+
+bool Parser::let_chain_continues(const ExprFacts& f, int prec, int len) {
+  if (prec == kPrecAnd) return true;
+  if (prec == kPrecOr && len == 2) {
+    fail("`||` operators are not supported in let chain conditions");
+    return false;
+  }
+  fail_at(toks_[f.let_token].span, "expected expression, found `let` statement");
+  return false;
 }
 
 bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
@@ -304,7 +333,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
     if (!depth) return false;
     ExprFacts operand{pos_};
     f = ExprFacts{f.begin};
-    return expr_unary(r.without(kStmtStart), operand);
+    return expr_unary(r.has(Restriction::LetInGuard) ? r.without(kStmtStart) : r.without(kStmtStart | kAllowLet), operand);
   }
   if (!expr_postfix(r, f)) return false;
   if (attrs) f.is_single_ident = false;
@@ -350,6 +379,12 @@ bool Parser::expr_dot() {
   const Token* t = peek();
   if (t && t->is_ident("await")) {
     bump();
+    // rustc takes `x.await()` for a mistaken method call.
+    const Token* g = peek();
+    if (g && g->is_group(Delim::Paren) && g->len == 0) {
+      fail_at(g->span_open, "incorrect use of `await`");
+      return false;
+    }
     return true;
   }
   if (t && t->is_literal()) {
@@ -360,7 +395,13 @@ bool Parser::expr_dot() {
     bump();  // `x.0.1` arrives as one literal: two field accesses
     return true;
   }
-  if (!expect_ident()) return false;
+  // A field or method name is a path segment: `x.self` reads, to fail
+  // in type checking.
+  if (t && is_path_keyword(*t)) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
   bool turbofish = false;
   if (peek_punct("::")) {
     bump();
@@ -393,7 +434,13 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
       if (peek_lifetime()) return expr_labeled(f);
       if (t->ch == '|') return expr_closure(r);
       if (peek_punct("::") || t->ch == '<') {
+        const SpanId start = t->span;
+        const bool qualified = t->ch == '<';
         if (!parse_path(PathStyle::Expr)) return false;
+        if (qualified && peek_op("!") && peek(1) && peek(1)->is_group() && peek(1)->delim != Delim::None) {
+          fail_at(start, "macros cannot use qualified paths");
+          return false;
+        }
         return expr_after_path(r, f, false);
       }
       break;
@@ -472,8 +519,9 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
     case WordForm::Closure: return expr_closure(r);
     case WordForm::Jump: return expr_jump(r);
     case WordForm::Let:
-      if (r.has(Restriction::AllowLet)) return expr_let(r);
-      break;
+      if (!r.has(Restriction::AllowLet)) break;
+      f.let_token = pos_;
+      return expr_let(r);
     case WordForm::Path: return expr_path(r, f);
     case WordForm::Unread: break;
   }
@@ -540,8 +588,14 @@ bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
 bool Parser::parse_struct_body(StructOf of) {
   GroupScope group(*this);
   while (!at_end()) {
+    const std::uint32_t attrs = pos_;
     if (!parse_outer_attrs()) return false;
     if ((peek_op("..") || peek_op("..."))) {
+      // The base (or rest) takes no attributes.
+      if (pos_ != attrs) {
+        fail("expected identifier");
+        return false;
+      }
       bump();
       bump();
       // The rest must close the fields; an expression's may name a base,

@@ -36,7 +36,7 @@ bool Parser::expr_match_arms() {
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
     if (ok && eat_keyword("if")) {
       ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
+      ok = expr_assoc(kGuard, 0, guard);
     }
     ok = ok && expect_punct("=>");
     ExprFacts body{pos_};

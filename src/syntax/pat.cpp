@@ -86,7 +86,7 @@ bool Parser::pat_list() {
     // A guard pattern: `(x if x > 0)`.
     if (!eat_keyword("if")) return true;
     ExprFacts guard{pos_};
-    return expr_assoc(kAllowLet, 0, guard);
+    return expr_assoc(kGuard, 0, guard);
   });
 }
 
@@ -154,13 +154,13 @@ bool Parser::pat_operand(bool* range_start) {
     bump();  // `&&p` is two reference patterns: the next `&` is the operand's
     eat_keyword("mut");
     mark_pat_operand(true);
-    return parse_pat_single() != nullptr;
+    return pat_not_range();
   }
   if (peek_punct("..")) return pat_range_tail();  // `..` alone is the rest pattern
   if (t->is_ident("box")) {
     // Unstable, but rustc still reads it; the feature gate is its own.
     bump();
-    return parse_pat_single() != nullptr;
+    return pat_not_range();
   }
   if (t->is_ident("_")) {
     bump();
@@ -177,6 +177,23 @@ bool Parser::pat_operand(bool* range_start) {
     return pat_path_start(range_start);
   fail("expected a pattern");
   return false;
+}
+
+// The operand of `&` or `box`, which rustc does not let be a range:
+// `&0..=9` must be `&(0..=9)` (the old `&0...9` excepted).
+bool Parser::pat_not_range() {
+  const std::uint32_t begin = pos_;
+  if (!parse_pat_single()) return false;
+  for (std::uint32_t i = begin; i < pos_; i = toks_[i].next(i)) {
+    if (toks_[i].is_punct('@')) return true;  // `x @ 1..` binds, the range is its subpattern
+    if (!toks_[i].is_punct('.')) continue;
+    if (chars_at(i, "...")) return true;
+    if (i == begin && i + 2 == pos_) return true;  // `..`, the rest pattern
+    fail_at(toks_[begin].is_group() ? toks_[begin].span_open : toks_[begin].span,
+            "the range pattern here has ambiguous interpretation");
+    return false;
+  }
+  return true;
 }
 
 // An invisible group: a fragment, which a `$p:path` may extend into a
