@@ -126,12 +126,13 @@ bool Parser::parse_impl() {
 bool Parser::parse_mod() {
   bump();  // `mod`
   if (!expect_ident()) return false;
-  if (peek_punct(";")) {
+  Lookahead body(*this);
+  if (body.peek_op(";")) {
     bump();
     return true;
   }
-  if (!peek_group(Delim::Brace)) {
-    fail("expected `;` or `{`");
+  if (!body.peek_group(Delim::Brace)) {
+    body.fail();
     return false;
   }
   return parse_braced_item_list();

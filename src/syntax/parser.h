@@ -64,8 +64,9 @@ class Parser {
   // The operator `op` as one glued token at tree n: `:` does not match
   // `::`, nor `=` the start of `==` or `=>`.
   bool peek_op(std::string_view op, std::uint32_t n = 0) const;
+  // Consumes `op` when peek_op sees it: `=` never eats half of `==`.
   bool eat_punct(std::string_view op);
-  // On failure records "expected `op`" by the punctuation rule.
+  // eat_punct, or records "expected `op`" by the punctuation rule.
   bool expect_punct(std::string_view op);
 
   // An identifier with exactly this text (a raw identifier never matches).

@@ -114,12 +114,12 @@ fn only_error(out: &Compiled) -> (String, String) {
 // attribute runs, so rustc reports its malformed attributes itself.)
 #[test]
 fn malformed_attribute_contents_are_reported_at_the_offending_token() {
-    let after_path = "expected one of: `::`, `=`, parentheses, square brackets, curly braces, `]`";
+    let left_in_brackets = "unexpected token, expected `]`";
     // (code in an async fn, message, text covered)
     let cases: &[(&str, &str, &str)] = &[
-        ("zorvane::join!(#[a b c] ready(1))", after_path, "b"),
-        ("zorvane::select_biased! { x = ready(1).fuse() => #[a(b) c] x, }", "expected `]`", "c"),
-        ("zorvane::try_join!(async { #[a = 1 2] let v = 1; Ok::<_, ()>(v) })", "expected `]`", "2"),
+        ("zorvane::join!(#[a b c] ready(1))", left_in_brackets, "b"),
+        ("zorvane::select_biased! { x = ready(1).fuse() => #[a(b) c] x, }", left_in_brackets, "c"),
+        ("zorvane::try_join!(async { #[a = 1 2] let v = 1; Ok::<_, ()>(v) })", left_in_brackets, "2"),
         ("zorvane::stream_select!(#[= x] iter(vec![1]), iter(vec![2]))", "expected identifier", "="),
         ("zorvane::join!(async { #![a::] })", "unexpected end of input, expected identifier", "]"),
     ];
