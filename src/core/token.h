@@ -117,10 +117,4 @@ std::uint32_t last_tree(TokenSpan toks);
 // so a range of whole trees stays valid anywhere.
 void append_tokens(TokenVec& out, TokenSpan toks);
 
-// Readable token text: trees separated by one space, except that a joint
-// punctuation character is followed directly by the next one.
-// `(` `)` etc. are printed for groups; an invisible group prints its
-// content between "⟦" and "⟧" only when `mark_invisible` is set.
-std::string to_string(TokenSpan toks, bool mark_invisible = false);
-
 }  // namespace zv
