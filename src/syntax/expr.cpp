@@ -1,6 +1,8 @@
 // Expressions: precedence climbing over rustc's operator table, with its
 // restrictions (no struct literal in scrutinees; statement position, where
 // a block-like expression ends the statement).
+#include <array>
+
 #include "core/arena.h"
 #include "syntax/parser.h"
 
@@ -55,6 +57,13 @@ constexpr OpEntry kOps[] = {
 };
 
 constexpr OpEntry kCast = {"as", kPrecCast};
+
+// The characters that begin an entry of kOps, for a quick "no operator".
+constexpr std::array<bool, 256> kOpFirstChars = [] {
+  std::array<bool, 256> first{};
+  for (const OpEntry& op : kOps) first[static_cast<unsigned char>(op.text[0])] = true;
+  return first;
+}();
 
 // The keywords that can begin an expression, each with the form it
 // begins: can_begin_expr and expr_word both read this one table. `box` and
@@ -180,10 +189,10 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
     found = &kCast;
-  } else if (t->is_punct()) {
-    const std::size_t n = glued_len_at(pos_);
+  } else if (t->is_punct() && kOpFirstChars[static_cast<unsigned char>(t->ch)]) {
+    const std::size_t n = t->spacing == Spacing::Joint ? glued_len_at(pos_) : 1;
     for (const OpEntry& op : kOps) {
-      if (op.text.size() == n && chars_at(pos_, op.text)) {
+      if (op.text[0] == t->ch && op.text.size() == n && chars_at(pos_, op.text)) {
         found = &op;
         break;
       }
