@@ -266,8 +266,8 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
       // `&&x` is two borrows: the second `&` is read by the operand.
       if (peek_keyword("mut")) {
         bump();
-      } else if (peek_keyword("raw") && (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
-        bump();
+      } else if ((peek_keyword("raw") || peek_keyword("pin")) && (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
+        bump();  // `&raw const x`, and the unstable `&pin mut x`
         bump();
       }
     }
@@ -327,6 +327,10 @@ bool Parser::expr_dot() {
       fail_at(g->span_open, "incorrect use of `await`");
       return false;
     }
+    return true;
+  }
+  if (t && t->is_ident("use")) {
+    bump();  // `x.use`, an unstable cheap clone
     return true;
   }
   if (t && t->is_literal()) {
@@ -448,8 +452,20 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
     f.block_like = true;
     return parse_block();
   }
+  if (w == "try" && peek_keyword("bikeshed", 1)) {
+    // `try bikeshed T { … }`: a try block with its type written out.
+    bump();
+    bump();
+    f.block_like = true;
+    return parse_type_no_bounds() && parse_block();
+  }
+  if (w == "do" && peek_keyword("yeet", 1)) {
+    bump();  // `do yeet x`, unstable: `yeet` takes an operand as `return` does
+    return expr_jump(r);
+  }
   if (w == "async" || (w == "gen" && peek_gen_form(r))) return expr_async_or_gen(r);
-  if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
+  if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()) ||
+      (w == "use" && peek_punct("|", 1)))
     return expr_closure(r);
   if (w == "return" || w == "yield" || w == "become" || w == "break" || w == "continue") return expr_jump(r);
   if (w == "let" && r.has(Restriction::AllowLet)) {
@@ -467,7 +483,7 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
 // `async`, `gen` and `async gen` blocks alike (not block-like), or closures.
 bool Parser::expr_async_or_gen(Restrictions r) {
   std::uint32_t n = peek_keyword("async") && peek_keyword("gen", 1) ? 2 : 1;
-  if (peek_keyword("move", n)) ++n;
+  if (peek_keyword("move", n) || peek_keyword("use", n)) ++n;
   if (!peek_block(n)) return expr_closure(r);
   for (std::uint32_t k = 0; k < n; ++k) bump();
   return parse_block();

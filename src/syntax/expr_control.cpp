@@ -64,6 +64,7 @@ bool Parser::expr_block_after_kw() {
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
   } else {
     bump();  // `for`
+    eat_keyword("await");  // `for await x in s`: unstable, over an async iterator
     if (!parse_pat_top() || !expect_keyword("in")) return false;
     ExprFacts iter{pos_};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
@@ -125,7 +126,7 @@ bool Parser::expr_closure(Restrictions r) {
   eat_keyword("static");
   eat_keyword("async");
   if (peek_keyword("gen") && (peek_punct("|", 1) || peek_keyword("move", 1))) bump();
-  eat_keyword("move");
+  if (!eat_keyword("move")) eat_keyword("use");  // `use ||`: unstable, captures by cheap clone
   if (peek_punct("||")) {
     bump();
     bump();
