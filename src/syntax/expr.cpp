@@ -494,12 +494,15 @@ bool Parser::expr_jump(Restrictions r) {
   const bool is_break = peek_keyword("break");
   const bool is_continue = peek_keyword("continue");
   bump();
+  // The operand is a whole expression, read without the restrictions
+  // around it (`if break x {} {}` breaks with a struct literal); only
+  // `break` before a block that a condition ends on takes none.
   if (!is_break && !is_continue) {
-    if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
+    if (can_begin_expr({})) return parse_expr_r({}) != nullptr;
     return true;
   }
   if (peek_lifetime() && !parse_lifetime()) return false;
-  if (is_break && can_begin_expr(r)) return parse_expr_r(r & kNoStructLiteral) != nullptr;
+  if (is_break && can_begin_expr(r)) return parse_expr_r({}) != nullptr;
   return true;
 }
 

@@ -347,6 +347,7 @@ TEST(ParseNightly, EachFormReadsToItsEnd) {
       {P, "Some(x if let Ok(_) = x) => 1", "Some ( x if let Ok ( _ ) = x )"},
       {P, "[a if a, b if !b], w", "[ a if a , b if ! b ]"},
       {E, "match v { (x if x > 1) => 1, _ => 2 }, w", "match v { ( x if x > 1 ) => 1 , _ => 2 }"},
+      {E, "for x if x > 0 in v {}, w", "for x if x > 0 in v {}"},
       // Tail calls.
       {E, "become f(x), w", "become f ( x )"},
       {E, "{ become g::<T>(1, 2) }, w", "{ become g ::< T > ( 1 , 2 ) }"},
