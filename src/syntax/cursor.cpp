@@ -239,7 +239,9 @@ std::size_t Parser::glued_len_at(std::uint32_t i) const {
 }
 
 bool Parser::op_at(std::uint32_t i, std::string_view op) const {
-  return chars_at(i, op) && glued_len_at(i) == op.size();
+  if (!chars_at(i, op)) return false;
+  // Nothing glues onto a last character that stands alone.
+  return toks_[i + op.size() - 1].spacing != Spacing::Joint || glued_len_at(i) == op.size();
 }
 
 bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }

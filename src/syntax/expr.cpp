@@ -1,6 +1,8 @@
 // Expressions: precedence climbing over rustc's operator table, with its
 // restrictions (no struct literal in scrutinees; statement position, where
 // a block-like expression ends the statement).
+#include <array>
+
 #include "core/arena.h"
 #include "syntax/parser.h"
 
@@ -56,11 +58,18 @@ constexpr OpEntry kOps[] = {
 
 constexpr OpEntry kCast = {"as", kPrecCast};
 
+// The characters that begin an entry of kOps, for a quick "no operator".
+constexpr std::array<bool, 256> kOpFirstChars = [] {
+  std::array<bool, 256> first{};
+  for (const OpEntry& op : kOps) first[static_cast<unsigned char>(op.text[0])] = true;
+  return first;
+}();
+
 // The keywords that can begin an expression, each with the form it
-// begins: can_begin_expr and expr_word both read this one table. `box` and
-// `do` begin one for rustc (under feature gates), but no rule here reads it.
+// begins: can_begin_expr and expr_word both read this one table. `box`
+// begins one for rustc (under a feature gate), but no rule here reads it.
 enum class WordForm : std::uint8_t {
-  Value, If, Match, Loop, For, Unsafe, Const, Try, AsyncGen, Closure, Jump, Let, Path, Unread,
+  Value, If, Match, Loop, For, Unsafe, Const, Try, Do, AsyncGen, Closure, Jump, Let, Path, Unread,
 };
 
 struct ExprKeyword {
@@ -77,7 +86,7 @@ constexpr ExprKeyword kExprKeywords[] = {
     {"yield", WordForm::Jump},       {"become", WordForm::Jump},    {"break", WordForm::Jump},
     {"continue", WordForm::Jump},    {"let", WordForm::Let},        {"self", WordForm::Path},
     {"Self", WordForm::Path},        {"super", WordForm::Path},     {"crate", WordForm::Path},
-    {"box", WordForm::Unread},       {"do", WordForm::Unread},
+    {"box", WordForm::Unread},       {"do", WordForm::Do},
 };
 
 const ExprKeyword* find_expr_keyword(std::string_view w) {
@@ -180,10 +189,10 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
     found = &kCast;
-  } else if (t->is_punct()) {
-    const std::size_t n = glued_len_at(pos_);
+  } else if (t->is_punct() && kOpFirstChars[static_cast<unsigned char>(t->ch)]) {
+    const std::size_t n = t->spacing == Spacing::Joint ? glued_len_at(pos_) : 1;
     for (const OpEntry& op : kOps) {
-      if (op.text.size() == n && chars_at(pos_, op.text)) {
+      if (op.text[0] == t->ch && op.text.size() == n && chars_at(pos_, op.text)) {
         found = &op;
         break;
       }
@@ -324,8 +333,8 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
       // `&&x` is two borrows: the second `&` is read by the operand.
       if (peek_keyword("mut")) {
         bump();
-      } else if (peek_keyword("raw") && (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
-        bump();
+      } else if ((peek_keyword("raw") || peek_keyword("pin")) && (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
+        bump();  // `&raw const x`, and the unstable `&pin mut x`
         bump();
       }
     }
@@ -385,6 +394,10 @@ bool Parser::expr_dot() {
       fail_at(g->span_open, "incorrect use of `await`");
       return false;
     }
+    return true;
+  }
+  if (t && t->is_ident("use")) {
+    bump();  // `x.use`, an unstable cheap clone
     return true;
   }
   if (t && t->is_literal()) {
@@ -488,6 +501,8 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
     if (t->text == "gen" && peek_gen_form(r)) return expr_async_or_gen(r);
     return expr_path(r, f);
   }
+  // `use || x`, unstable; `use` alone begins no expression.
+  if (t->text == "use" && peek_punct("|", 1)) return expr_closure(r);
   const ExprKeyword* k = find_expr_keyword(t->text);
   switch (k ? k->form : WordForm::Unread) {
     case WordForm::Value:
@@ -509,7 +524,18 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
     // them, and leave the feature gate to the compiler.
     case WordForm::Try:
       if (peek_block(1)) return expr_block_after_word(f);
+      if (peek_keyword("bikeshed", 1)) {
+        // `try bikeshed T { … }`: a try block with its type written out.
+        bump();
+        bump();
+        f.block_like = true;
+        return parse_type_no_bounds() && parse_block();
+      }
       break;
+    case WordForm::Do:
+      if (!peek_keyword("yeet", 1)) break;
+      bump();  // `do yeet x`, unstable: `yeet` takes an operand as `return` does
+      return expr_jump(r);
     case WordForm::Const:
       if (peek_block(1)) return expr_block_after_word(f);
       if (peek_const_closure()) return expr_closure(r);
@@ -544,7 +570,7 @@ bool Parser::expr_path(Restrictions r, ExprFacts& f) {
 // `async`, `gen` and `async gen` blocks alike (not block-like), or closures.
 bool Parser::expr_async_or_gen(Restrictions r) {
   std::uint32_t n = peek_keyword("async") && peek_keyword("gen", 1) ? 2 : 1;
-  if (peek_keyword("move", n)) ++n;
+  if (peek_keyword("move", n) || peek_keyword("use", n)) ++n;
   if (!peek_block(n)) return expr_closure(r);
   for (std::uint32_t k = 0; k < n; ++k) bump();
   return parse_block();
@@ -555,12 +581,15 @@ bool Parser::expr_jump(Restrictions r) {
   const bool is_break = peek_keyword("break");
   const bool is_continue = peek_keyword("continue");
   bump();
+  // The operand is a whole expression, read without the restrictions
+  // around it (`if break x {} {}` breaks with a struct literal); only
+  // `break` before a block that a condition ends on takes none.
   if (!is_break && !is_continue) {
-    if (can_begin_expr(r)) return parse_expr_r({}) != nullptr;
+    if (can_begin_expr({})) return parse_expr_r({}) != nullptr;
     return true;
   }
   if (peek_lifetime() && !parse_lifetime()) return false;
-  if (is_break && can_begin_expr(r)) return parse_expr_r(r & kNoStructLiteral) != nullptr;
+  if (is_break && can_begin_expr(r)) return parse_expr_r({}) != nullptr;
   return true;
 }
 

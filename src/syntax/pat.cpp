@@ -210,11 +210,12 @@ bool Parser::pat_fragment(bool* range_start) {
   return true;
 }
 
-// `ref x`, `ref mut x`, `mut x`, each with an optional `@ p`.
+// `ref x`, `ref mut x`, `mut x`, and the unstable `mut ref x` and `mut ref
+// mut x`, each with an optional `@ p`.
 bool Parser::pat_binding() {
   bool is_ref = peek()->is_ident("ref");
   bump();
-  if (is_ref) eat_keyword("mut");
+  if (is_ref || eat_keyword("ref")) eat_keyword("mut");
   if (!expect_ident()) return false;
   if (!peek_punct("@")) return true;
   bump();

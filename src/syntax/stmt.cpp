@@ -79,7 +79,7 @@ bool Parser::parse_stmt_kind(bool* more) {
       // What follows the statement's attributes tells.
       Mark inner = mark();
       if (!parse_outer_attrs()) return false;
-      stmt_like = peek_keyword("let") || peek_stmt_item();
+      stmt_like = peek_let_stmt() || peek_stmt_item();
       reset(inner);
       if (stmt_like) ok = parse_fragment_stmts();
     }
@@ -91,7 +91,7 @@ bool Parser::parse_stmt_kind(bool* more) {
     reset(m);
   }
   if (!parse_outer_attrs()) return false;
-  if (peek_keyword("let")) return parse_local();
+  if (peek_let_stmt()) return parse_local();
   // A `$v:vis` fragment can only begin an item.
   if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || peek_stmt_item()) return parse_item_after_attrs();
   ExprFacts f{pos_};
@@ -109,9 +109,14 @@ bool Parser::parse_stmt_kind(bool* more) {
 
 // An item as a statement. `default` and `safe` qualify items only in
 // impls, traits and extern blocks; in a block rustc reads them as names.
+// `use ||` is a closure, not a `use` item.
 bool Parser::peek_stmt_item() const {
-  return !peek_macro_stmt() && peek_item_start() && !peek_keyword("default") && !peek_keyword("safe");
+  return !peek_macro_stmt() && peek_item_start() && !peek_keyword("default") && !peek_keyword("safe") &&
+         !(peek_keyword("use") && peek_punct("|", 1));
 }
+
+// `let`, or the unstable `super let` (a temporary that outlives its block).
+bool Parser::peek_let_stmt() const { return peek_keyword("let") || (peek_keyword("super") && peek_keyword("let", 1)); }
 
 bool Parser::parse_fragment_stmts() {
   while (!at_end()) {
@@ -128,6 +133,7 @@ bool Parser::parse_fragment_stmts() {
 }
 
 bool Parser::parse_local() {
+  if (peek_keyword("super")) bump();
   bump();  // `let`
   // `let A | B = x` must be written `let (A | B) = x`.
   const std::uint32_t pat = pos_;

@@ -55,6 +55,10 @@ bool Parser::parse_type_inner(bool allow_plus) {
     }
     return true;
   }
+  if (t->is_ident("unsafe") && peek_punct("<", 1)) {
+    bump();  // an unstable unsafe binder: `unsafe<'a> &'a u8`
+    return parse_generic_params() && parse_type_r(allow_plus);
+  }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
   if (t->is_ident("for") && peek_punct("<", 1)) return type_after_binder(allow_plus);
   if (peek_path_start()) return type_path(allow_plus);
@@ -113,7 +117,12 @@ bool Parser::type_paren(bool allow_plus) {
 bool Parser::type_ref() {
   bump();
   if (peek_lifetime() && !parse_lifetime()) return false;
-  eat_keyword("mut");
+  if (peek_keyword("pin") && (peek_keyword("mut", 1) || peek_keyword("const", 1))) {
+    bump();  // `&pin mut T`, unstable
+    bump();
+  } else {
+    eat_keyword("mut");
+  }
   return parse_type_r(false);
 }
 

@@ -1,7 +1,7 @@
 // Templates that the scanner cannot read as rustc would lex them: each must
 // stop the build. CMake compiles this file once per row (one a line, each
 // line starting with four spaces and `"`) with -DZV_REJECTED=<row> and
-// expects the compiler to name tmpl::cannot_lex; without it the file must
+// expects the compiler to name cannot_lex; without it the file must
 // compile, which shows that the header and the command work.
 #include "core/template.h"
 

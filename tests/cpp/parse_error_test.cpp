@@ -180,6 +180,10 @@ TEST(ParseError, GeneralRules) {
       {"if let box ..=b'z' = x {}", one_expr, {"the range pattern here has ambiguous interpretation", ".", "."}},
       {"{ fn f(x: u8, &mut self) {} }", one_expr, {"unexpected `self` parameter in function", "&", "&"}},
       {"S { a, #[b] ..c }", one_expr, {"expected identifier", ".", "."}},
+      {"match x { (a if b) if c => 1 }", one_expr, {"unexpected parentheses surrounding `match` arm pattern", "(", "("}},
+      // The operand of `break` or `return` is read without the condition's
+      // restriction: here it is a struct literal, and the `if` has no block.
+      {"if break 'l S {}", one_expr, {"unexpected end of input, expected curly braces", "<call>", "<call>"}},
   });
 }
 

@@ -245,8 +245,30 @@ std::vector<std::string> rustc_outcomes(const fs::path& dir, const std::string& 
                      ? "stop " + std::to_string(col)
                      : "error";
   }
-  for (std::size_t i : which)
-    if (theirs[i].empty()) ADD_FAILURE() << "no outcome from rustc for " << inputs[i].line;
+  return theirs;
+}
+
+// rustc_outcomes over all of `which`. Some parse errors (in a closure's
+// parameters) end rustc's expansion of everything after them: the rest
+// goes through again, from the first input left without an outcome.
+std::vector<std::string> rustc_outcomes_all(const fs::path& dir, const std::string& name,
+                                            std::vector<Input>& inputs, std::vector<std::size_t> which,
+                                            std::size_t* runs) {
+  std::vector<std::string> theirs(inputs.size());
+  while (!which.empty()) {
+    ++*runs;
+    std::vector<std::string> got = rustc_outcomes(dir, name, inputs, which);
+    std::size_t done = 0;
+    while (done < which.size() && !got[which[done]].empty()) {
+      theirs[which[done]] = got[which[done]];
+      ++done;
+    }
+    if (done == 0) {
+      ADD_FAILURE() << "no outcome from rustc for " << inputs[which[0]].line;
+      done = 1;
+    }
+    which.erase(which.begin(), which.begin() + static_cast<std::ptrdiff_t>(done));
+  }
   return theirs;
 }
 
@@ -254,6 +276,37 @@ TEST(ParseAgainstRustc, ExpressionListsEndWhereRustcEndsThem) {
   if (std::system("rustc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no rustc on PATH";
   DataFile data = read_data();
   std::vector<std::string> texts = data.inputs;
+  // Boundaries: each way an expression can end, followed by each way one
+  // can go on.
+  const char* const ends[] = {"a", "a..", "..a", "a..=b", "a as T", "|x| x", "return", "break 'l", "{}",
+                              "if a {}", "-a", "&mut a", "a?", "a.b", "S {}", "m!()", "'l: {}", "loop {}",
+                              "async {}", "move || x", "x = y", "a && b", "1.0", "[a; 2]", "a.0", "yield"};
+  const char* const goes_on[] = {"+ 1", "as u8", "= 1", ".. 1", "== 1", "&& b", "|| b", "?", ".f()", "(1)",
+                                 "[0]", "{}", "< b", "<< b", ": u8", "! b", "@ b", "..", "..= 1", "+= 1",
+                                 "=> b", "::c", "; b", "'l", "b"};
+  // Also as a condition (no struct literal, `let` chains) and as a
+  // statement (where a block-like expression ends it).
+  for (const char* e : ends)
+    for (const char* g : goes_on)
+      for (const char* wrap : {"%", "if %{}", "{ % }", "{ let _ = %; }"}) {
+        std::string text = wrap;
+        text.replace(text.find('%'), 1, std::string(e) + " " + g + " ");
+        texts.push_back(text);
+      }
+  // The same for patterns, where each kind of statement or expression
+  // reads one.
+  const char* const pat_ends[] = {"a", "0..", "..=1", "&a", "&mut a", "box a", "ref a", "mut a", "a @ 1",
+                                  "A(b)", "A { b }", "[a, ..]", "(a,)", "-1", "'a'", "m!()", "A::B",
+                                  "<A>::B", "_", "..", "1 | 2", "(a if b)"};
+  const char* const pat_goes_on[] = {"| b", "..", "..= 2", "... 2", "@ b", ": u8", "if c", "(x)", "{}",
+                                     "::c", "! b", "b", "|| b", ", b"};
+  for (const char* e : pat_ends)
+    for (const char* g : pat_goes_on)
+      for (const char* wrap : {"if let % = x {}", "match x { % => 1 }", "|%| 1", "for % in y {}", "{ let % = y; }"}) {
+        std::string text = wrap;
+        text.replace(text.find('%'), 1, std::string(e) + " " + g);
+        texts.push_back(text);
+      }
   // The expression list table's inputs, without their marks.
   for (const testing::TableCase& c : testing::read_case_table("expr_list_cases.tsv")) texts.push_back(c.inputs[0]);
   // The fuzz corpora; a seed of fuzz_expand starts with the byte that picks the macro.
@@ -283,13 +336,14 @@ TEST(ParseAgainstRustc, ExpressionListsEndWhereRustcEndsThem) {
   fs::create_directories(dir);
   std::vector<std::size_t> all(inputs.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  std::vector<std::string> theirs = rustc_outcomes(dir, "all", inputs, all);
+  std::size_t runs = 0;
+  std::vector<std::string> theirs = rustc_outcomes_all(dir, "all", inputs, all, &runs);
   // rustc reports some errors (`match` arm without a body) only when every
   // invocation matched: the inputs it took go through once more, alone.
   std::vector<std::size_t> taken_once;
   for (std::size_t i : all)
     if (theirs[i].starts_with("ok")) taken_once.push_back(i);
-  std::vector<std::string> again = rustc_outcomes(dir, "taken", inputs, taken_once);
+  std::vector<std::string> again = rustc_outcomes_all(dir, "taken", inputs, taken_once, &runs);
   for (std::size_t i : taken_once)
     if (again[i] != theirs[i]) theirs[i] = "error";
   if (::testing::Test::HasFatalFailure()) return;
@@ -314,8 +368,9 @@ TEST(ParseAgainstRustc, ExpressionListsEndWhereRustcEndsThem) {
                                                                              : "ended elsewhere")
                   << ":\n  " << inputs[i].text << "\n  ours:  " << ours << "\n  rustc: " << theirs[i];
   }
-  std::printf("%zu inputs: %zu taken alike, %zu rejected alike (%zu of them worded apart), %zu known disagreements\n",
-              inputs.size(), taken, rejected, worded, data.known.size());
+  std::printf("%zu inputs in %zu rustc runs: %zu taken alike, %zu rejected alike (%zu of them worded apart), "
+              "%zu known disagreements\n",
+              inputs.size(), runs, taken, rejected, worded, data.known.size());
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
