@@ -18,6 +18,7 @@
 #include "core/expansions.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
+#include "support/output_bytes.h"
 #include "inputs.h"
 
 namespace {

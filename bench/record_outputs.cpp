@@ -3,13 +3,13 @@
 // its recorded buffer and so measures the bridge without the core.
 //
 // Reads `MACRO<TAB>TOKENS` lines (function-like macros only) and writes a
-// Rust module: `pub static OUTPUTS: [&[u8]; N]`, one buffer per line. The
+// Rust module: `pub static OUTPUTS: [&[u8]; N]`, one buffer per line, and
+// `pub static IDS: [u32; N]`, the id that the bridge passes for it. The
 // input tokens are numbered as the bridge numbers the host's trees (origin
 // k, spans 3k + 1, and 3k + 2, 3k + 3 for a group's open and close), so that
 // every splice and span in a buffer names the tree the host will hold.
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,27 +18,25 @@
 #include "core/codec.h"
 #include "core/expansions.h"
 #include "lexer/lexer.h"
+#include "support/output_bytes.h"
 
 namespace {
 
-std::optional<zv::MacroId> function_like(std::string_view name) {
-  if (name == "join") return zv::MacroId::Join;
-  if (name == "try_join") return zv::MacroId::TryJoin;
-  if (name == "select") return zv::MacroId::Select;
-  if (name == "select_biased") return zv::MacroId::SelectBiased;
-  if (name == "stream_select") return zv::MacroId::StreamSelect;
-  return std::nullopt;
+const zv::MacroInfo* function_like(std::string_view name) {
+  const zv::MacroInfo* m = zv::find_macro(name);
+  return m != nullptr && m->streams == 1 ? m : nullptr;
 }
 
 }  // namespace
 
 int main() {
   std::vector<std::vector<std::uint8_t>> outputs;
+  std::vector<zv::MacroId> ids;
   std::string line;
   while (std::getline(std::cin, line)) {
     const std::size_t tab = line.find('\t');
-    std::optional<zv::MacroId> id = function_like(std::string_view(line).substr(0, tab));
-    if (tab == std::string::npos || !id) {
+    const zv::MacroInfo* macro = function_like(std::string_view(line).substr(0, tab));
+    if (tab == std::string::npos || macro == nullptr) {
       std::fprintf(stderr, "record_outputs: expected MACRO<TAB>TOKENS, got: %s\n", line.c_str());
       return 2;
     }
@@ -58,7 +56,8 @@ int main() {
     }
     std::vector<zv::TokenVec> inputs{std::move(lexed.tokens)};
     zv::Arena out_arena;
-    outputs.push_back(zv::encode_output(zv::expand(*id, inputs, out_arena)));
+    outputs.push_back(zv::encode_output(zv::expand(macro->id, inputs, out_arena)));
+    ids.push_back(macro->id);
   }
   std::printf("pub static OUTPUTS: [&[u8]; %zu] = [\n", outputs.size());
   for (const auto& out : outputs) {
@@ -66,6 +65,9 @@ int main() {
     for (std::uint8_t b : out) std::printf("\\x%02x", b);
     std::fputs("\",\n", stdout);
   }
+  std::fputs("];\n", stdout);
+  std::printf("pub static IDS: [u32; %zu] = [", ids.size());
+  for (zv::MacroId id : ids) std::printf("%u, ", static_cast<unsigned>(id));
   std::fputs("];\n", stdout);
   return 0;
 }

@@ -30,11 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The macro is picked from the length, so the buffer itself stays intact;
   // one past the last is no macro at all.
-  constexpr auto kLast = static_cast<std::uint32_t>(MacroId::StreamSelect);
-  auto id = static_cast<std::uint32_t>(size % (kLast + 2));
+  auto id = static_cast<std::uint32_t>(size % (kMacros.size() + 1));
   ZvOutput o = zv_expand(id, data, size);
-  std::size_t want = id == static_cast<std::uint32_t>(MacroId::Test) ? 2 : 1;
-  bool valid = id <= kLast && streams && streams->size() == want;
+  const MacroInfo* macro = find_macro(id);
+  bool valid = macro != nullptr && streams && streams->size() == macro->streams;
   if (!valid) {
     fuzz::check(o.status == 1 && o.len > 0 && o.data != nullptr, "a bad call fails with a message");
   } else {

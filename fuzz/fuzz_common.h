@@ -12,6 +12,7 @@
 #include "core/codec.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
+#include "support/token_text.h"
 
 namespace zv::fuzz {
 

@@ -115,11 +115,13 @@ void check_written_once(MacroId id, TokenSpan out, std::size_t input_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > kMaxInput) return 0;
-  auto id = static_cast<MacroId>(data[0] % 6);
+  const MacroInfo& macro = kMacros[data[0] % kMacros.size()];
+  const MacroId id = macro.id;
+  const bool attribute = macro.streams == 2;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   // The attribute takes two streams: split at the first NUL byte.
   std::string_view first = rest, second;
-  if (id == MacroId::Test) {
+  if (attribute) {
     std::size_t nul = rest.find('\0');
     if (nul == std::string_view::npos) {
       first = {};
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool invisible = false, changed = false;
   std::vector<TokenVec> inputs{fuzz::with_invisible_groups(l1.tokens, &changed)};
   invisible |= changed;
-  if (id == MacroId::Test) {
+  if (attribute) {
     LexResult l2 = lex(second, lex_arena, map);
     if (l2.error) return 0;
     TokenVec item = fuzz::with_invisible_groups(l2.tokens, &changed);
@@ -168,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LexResult re = lex(printed, a3, m3);
   fuzz::check(!re.error.has_value(), "output text lexes");
   TokenSpan toks = re.tokens;
-  if (id == MacroId::Test) {
+  if (attribute) {
     auto err = syntax::parse_top_level(toks, a3, [](syntax::Parser& p) { return p.parse_file(); });
     fuzz::check(!err.has_value(), "test output parses as items");
   } else {

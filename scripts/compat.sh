@@ -9,7 +9,11 @@
 # - both C++ compilers: the proc-macro library is built by build.rs with g++,
 #   with clang++, and with clang++ on libc++ (the runtime macOS links), and
 #   its host tests are run against each build; the CMake build and its C++
-#   tests run with clang++ too (the main run uses the default compiler).
+#   tests run with clang++ too (the main run uses the default compiler);
+# - Windows: every file of src/ compiled with the MinGW-w64 cross compiler
+#   and linked into a small Windows program that calls the C entry point, so
+#   that code behind `_WIN32` (and each Windows API it names) is compiled
+#   and linked here. Nothing runs: no Windows machine, no MSVC.
 #
 # Runs every step, prints a summary, and exits non-zero if any step failed.
 #
@@ -18,6 +22,8 @@
 #   COMPAT_TARGET      prefix of the cargo target and CMake build directories
 #                      (default: target-compat in the tree)
 #   JOBS               parallel jobs (default: nproc)
+#   MINGW_CXX          the Windows cross compiler
+#                      (default: x86_64-w64-mingw32-g++-posix)
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -58,6 +64,29 @@ cxx_build() {
   CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
 }
 
+# The core for x86_64-pc-windows-gnu, with build.rs's standard and
+# optimisation; each file on its own, then one link against the Windows
+# import libraries, which fails on a Windows API that is named wrongly.
+mingw_cxx="${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
+mingw_build() {
+  local out="$work/mingw"
+  mkdir -p "$out" || return
+  cat >"$out/main.cpp" <<'EOF'
+#include "core/abi.h"
+int main() {
+  const unsigned char input[] = {1, 0, 0, 0, 0, 0, 0, 0};  // one empty stream
+  ZvOutput o = zv_expand(0, input, sizeof input);
+  zv_free(o.data, o.len);
+  return o.status;
+}
+EOF
+  # shellcheck disable=SC2016
+  find src -name '*.cpp' | sort | xargs -P"$jobs" -I{} sh -c \
+    '"$1" -std=c++20 -O2 -Wall -Wextra -Isrc -c "$2" -o "$3/$(echo "$2" | tr / _).o"' sh "$mingw_cxx" {} "$out" \
+    && "$mingw_cxx" -std=c++20 -O2 -Isrc "$out/main.cpp" "$out"/*.o -static -o "$out/zv_expand.exe" \
+    && echo "compiled $(find src -name '*.cpp' | wc -l) files and linked $out/zv_expand.exe"
+}
+
 cmake_clang() {
   cmake -S . -B "$target-cmake-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=ON \
@@ -89,5 +118,10 @@ else
 fi
 step cmake-clang++ cmake_clang
 count cmake-clang++ ctest
+if command -v "$mingw_cxx" >/dev/null; then
+  step mingw-windows mingw_build
+else
+  missing "mingw-windows" "no $mingw_cxx (Debian: apt-get install g++-mingw-w64-x86-64-posix)"
+fi
 
 step_summary "compat summary"

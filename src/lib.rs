@@ -10,39 +10,47 @@ mod bridge;
 
 use proc_macro::TokenStream;
 
-// The index passed to the core is the entry's place in this table.
+// Each entry's id in the core's macro table (src/core/macro_table.h), which
+// lists the macros in the order of the entries below;
+// tests/cpp/macro_table_test.cpp checks names, ids, order and streams.
+const JOIN: u32 = 0;
+const TRY_JOIN: u32 = 1;
+const SELECT: u32 = 2;
+const SELECT_BIASED: u32 = 3;
+const TEST: u32 = 4;
+const STREAM_SELECT: u32 = 5;
 
 /// The `join!` macro.
 #[proc_macro]
 pub fn join_internal(input: TokenStream) -> TokenStream {
-    bridge::expand(0, &[input])
+    bridge::expand(JOIN, &[input])
 }
 
 /// The `try_join!` macro.
 #[proc_macro]
 pub fn try_join_internal(input: TokenStream) -> TokenStream {
-    bridge::expand(1, &[input])
+    bridge::expand(TRY_JOIN, &[input])
 }
 
 /// The `select!` macro.
 #[proc_macro]
 pub fn select_internal(input: TokenStream) -> TokenStream {
-    bridge::expand(2, &[input])
+    bridge::expand(SELECT, &[input])
 }
 
 /// The `select_biased!` macro.
 #[proc_macro]
 pub fn select_biased_internal(input: TokenStream) -> TokenStream {
-    bridge::expand(3, &[input])
+    bridge::expand(SELECT_BIASED, &[input])
 }
 
 #[proc_macro_attribute]
 pub fn test_internal(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(4, &[args, item])
+    bridge::expand(TEST, &[args, item])
 }
 
 /// The `stream_select!` macro.
 #[proc_macro]
 pub fn stream_select_internal(input: TokenStream) -> TokenStream {
-    bridge::expand(5, &[input])
+    bridge::expand(STREAM_SELECT, &[input])
 }

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,19 +10,21 @@
 #include "core/expansions.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
+#include "support/token_text.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: zv-expand [--spans] MACRO TOKENS\n"
     "       zv-expand [--spans] test ARGS ITEM\n"
     "\n"
     "Runs MACRO over TOKENS (Rust token text, `-` to read it from standard\n"
     "input) and prints the expansion's token text.\n"
     "\n"
-    "MACRO is one of join, try_join, select, select_biased, test,\n"
-    "stream_select, or the same name with the suffix _internal. The\n"
-    "attribute `test` takes its arguments (ARGS, may be empty) and the item.\n"
+    "MACRO is one of";
+constexpr const char* kUsageTail =
+    ",\nor the same name with the suffix _internal. The attribute `test` takes\n"
+    "its arguments (ARGS, may be empty) and the item.\n"
     "\n"
     "--spans  also print one line per token: its text, a tab, and the source\n"
     "         range its span covers as line:col-line:col (end exclusive), or\n"
@@ -32,17 +33,18 @@ constexpr const char* kUsage =
     "Exit status: 0 after printing, 2 on a usage error, an unknown macro or\n"
     "a lex error.\n";
 
-std::optional<zv::MacroId> macro_id(std::string_view name) {
+void usage(std::FILE* to) {
+  std::fputs(kUsageHead, to);
+  for (const zv::MacroInfo& m : zv::kMacros)
+    std::fprintf(to, "%s %.*s", &m == zv::kMacros.data() ? "" : ",", static_cast<int>(m.name.size()), m.name.data());
+  std::fputs(kUsageTail, to);
+}
+
+const zv::MacroInfo* find_macro(std::string_view name) {
   constexpr std::string_view kSuffix = "_internal";
   if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix)
     name.remove_suffix(kSuffix.size());
-  if (name == "join") return zv::MacroId::Join;
-  if (name == "try_join") return zv::MacroId::TryJoin;
-  if (name == "select") return zv::MacroId::Select;
-  if (name == "select_biased") return zv::MacroId::SelectBiased;
-  if (name == "test") return zv::MacroId::Test;
-  if (name == "stream_select") return zv::MacroId::StreamSelect;
-  return std::nullopt;
+  return zv::find_macro(name);
 }
 
 // line:col (1-based, columns in characters) of byte offset `at` in `text`.
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool spans = false;
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
+    usage(stdout);
     return 0;
   }
   if (!args.empty() && args[0] == "--spans") {
@@ -85,17 +87,17 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
   }
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    usage(stderr);
     return 2;
   }
-  std::optional<zv::MacroId> id = macro_id(args[0]);
-  if (!id) {
+  const zv::MacroInfo* macro = find_macro(args[0]);
+  if (macro == nullptr) {
     std::fprintf(stderr, "zv-expand: unknown macro `%s`\n", args[0].c_str());
     return 2;
   }
-  const std::size_t want = *id == zv::MacroId::Test ? 2 : 1;
+  const std::size_t want = macro->streams;
   if (args.size() != want + 1) {
-    std::fputs(kUsage, stderr);
+    usage(stderr);
     return 2;
   }
 
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
   }
 
   zv::Arena out_arena;
-  zv::TokenVec out = zv::expand(*id, inputs, out_arena);
+  zv::TokenVec out = zv::expand(macro->id, inputs, out_arena);
   std::printf("%s\n", zv::to_string(out).c_str());
   if (spans) {
     for (const zv::Token& t : out) {

@@ -139,7 +139,6 @@ def write_bridge_macros(path, record_outputs, calls):
     recorded = subprocess.run([record_outputs], input=lines, check=True, capture_output=True, text=True).stdout
     with open(os.path.join(path, "src", "recorded.rs"), "w") as f:
         f.write(recorded)
-    ids = {"join": 0, "try_join": 1, "select": 2, "select_biased": 3, "stream_select": 5}
     with open(os.path.join(path, "src", "lib.rs"), "w") as f:
         f.write(f"""#![allow(warnings)]
 extern crate proc_macro;
@@ -163,9 +162,9 @@ extern "C" fn zv_expand(_: u32, _: *const u8, _: usize) -> ZvOutput {{
 #[no_mangle]
 extern "C" fn zv_free(_: *mut u8, _: usize) {{}}
 """)
-        for i, (name, _) in enumerate(calls):
+        for i in range(len(calls)):
             f.write(f"#[proc_macro]\npub fn e{i}(input: TokenStream) -> TokenStream {{\n"
-                    f"    CURRENT.with(|c| c.set({i}));\n    bridge::expand({ids[name]}, &[input])\n}}\n")
+                    f"    CURRENT.with(|c| c.set({i}));\n    bridge::expand(recorded::IDS[{i}], &[input])\n}}\n")
 
 
 def write_crate(path, name, body, extra_deps=""):

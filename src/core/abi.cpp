@@ -49,13 +49,13 @@ ZvOutput run(std::uint32_t macro_id, const std::uint8_t* input, std::size_t inpu
     return hand_out(zv_fault_seam(macro_id - kFaultSeam, *inputs, arena), *inputs);
   }
 #endif
-  if (macro_id > static_cast<std::uint32_t>(zv::MacroId::StreamSelect)) return failure("unknown macro id");
+  const zv::MacroInfo* macro = zv::find_macro(macro_id);
+  if (macro == nullptr) return failure("unknown macro id");
   auto inputs = zv::decode_streams(input, input_len);
   if (!inputs) return failure("malformed token buffer");
-  const std::size_t want = macro_id == static_cast<std::uint32_t>(zv::MacroId::Test) ? 2 : 1;
-  if (inputs->size() != want) return failure("wrong number of token streams");
+  if (inputs->size() != macro->streams) return failure("wrong number of token streams");
   zv::Arena arena;
-  return hand_out(zv::expand(static_cast<zv::MacroId>(macro_id), *inputs, arena), *inputs);
+  return hand_out(zv::expand(macro->id, *inputs, arena), *inputs);
 }
 
 }  // namespace

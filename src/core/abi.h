@@ -15,8 +15,9 @@ struct ZvOutput {
   std::int32_t status;
 };
 
-// `macro_id` is the table index (MacroId). `input` is an encoded buffer with
-// one stream, or two for the attribute (arguments, then item).
+// `macro_id` is the macro's index in core/macro_table.h. `input` is an
+// encoded buffer with that entry's count of streams: one, or two for the
+// attribute (arguments, then item).
 ZvOutput zv_expand(std::uint32_t macro_id, const std::uint8_t* input, std::size_t input_len);
 
 void zv_free(std::uint8_t* data, std::size_t len);

@@ -267,11 +267,6 @@ MallocBytes encode_output_malloc(TokenSpan toks) {
   return out;
 }
 
-std::vector<std::uint8_t> encode_output(TokenSpan toks) {
-  MallocBytes block = encode_output_malloc(toks);
-  return std::vector<std::uint8_t>(block.data.get(), block.data.get() + block.len);
-}
-
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks) {
   narrow(toks.size());
   std::size_t capacity = 4;

@@ -42,11 +42,6 @@ static_assert(static_cast<int>(Delim::Paren) == 0 && static_cast<int>(Delim::Bra
 // buffer. Each token's origin is its flat index.
 std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, std::size_t len);
 
-// Encodes the output stream as an output buffer: a token whose origin is set
-// is written as a splice (for a group, its content is skipped), and runs of
-// call-site trees that lex back unchanged as text.
-std::vector<std::uint8_t> encode_output(TokenSpan toks);
-
 struct FreeBytes {
   void operator()(std::uint8_t* p) const noexcept;
 };
@@ -55,11 +50,17 @@ struct MallocBytes {
   std::unique_ptr<std::uint8_t, FreeBytes> data;
   std::size_t len = 0;
 };
-// The same buffer as encode_output, written straight into one malloc'd
-// block (larger than `len`), so that the ABI hands it out without a copy.
-// Throws std::bad_alloc when malloc fails.
+// Encodes the output stream as an output buffer: a token whose origin is set
+// is written as a splice (for a group, its content is skipped), and runs of
+// call-site trees that lex back unchanged as text. Written straight into one
+// malloc'd block (larger than `len`), so that the ABI hands it out without a
+// copy. Throws std::bad_alloc when malloc fails.
 MallocBytes encode_output_malloc(TokenSpan toks);
-// Encodes one stream of an input buffer: no splices, no text.
+// Encodes one stream of an input buffer: no splices, no text. Only tests,
+// fuzzers and benchmarks call it (the bridge writes the crate's inputs); it
+// stays here because it is the output writer's own entry loop run without
+// splices and runs, and a copy of that loop under tools/ would be a second
+// writer of the format to keep in step.
 std::vector<std::uint8_t> encode_stream_plain(TokenSpan toks);
 
 // Whether every output tree that carries an origin is still the input tree

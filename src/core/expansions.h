@@ -4,21 +4,12 @@
 #include <optional>
 
 #include "core/error.h"
+#include "core/macro_table.h"
 #include "core/token.h"
 
 namespace zv {
 
 class Arena;
-
-// The host's macro table order; the bridge passes these indices.
-enum class MacroId : std::uint32_t {
-  Join = 0,
-  TryJoin = 1,
-  Select = 2,
-  SelectBiased = 3,
-  Test = 4,
-  StreamSelect = 5,
-};
 
 // Result of stream_select: an expansion or an error, never both.
 struct Expanded {
@@ -45,7 +36,7 @@ Expanded stream_select(TokenSpan input, Arena& arena);
 }  // namespace stream_select
 
 // Runs one macro as the host entry does: for stream_select an error becomes
-// the compile-error expansion. `inputs` holds one stream, or two for Test.
+// the compile-error expansion. `inputs` holds the table's count of streams.
 TokenVec expand(MacroId id, const std::vector<TokenVec>& inputs, Arena& arena);
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 // A cursor over such an array is a single index; skipping a group is O(1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -48,6 +49,36 @@ constexpr Delim delim_closed_by(char c) {
   return Delim::None;
 }
 
+// Rust's operators of more than one character, longest first: rustc glues
+// a run of joint punctuation into them greedily from the left. The
+// parser's peeks, its precedence table and the template scanner all read
+// this one list.
+inline constexpr std::string_view kGluedOps[] = {
+    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
+    "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..",
+};
+
+inline constexpr std::size_t kLongestGluedOp = 3;
+static_assert([] {
+  for (std::string_view op : kGluedOps)
+    if (op.size() > kLongestGluedOp) return false;
+  return true;
+}());
+
+// Length of the operator that `chars` (joint punctuation characters, the
+// last one of any spacing) starts with: the longest glued one, else 1; 0
+// when empty.
+constexpr std::size_t glued_len(std::string_view chars) {
+  if (chars.empty()) return 0;
+  for (std::string_view op : kGluedOps) {
+    if (op[0] != chars[0] || op.size() > chars.size()) continue;
+    std::size_t k = 1;
+    while (k < op.size() && op[k] == chars[k]) ++k;
+    if (k == op.size()) return op.size();
+  }
+  return 1;
+}
+
 struct Token {
   TokKind kind = TokKind::Ident;
   Delim delim = Delim::None;          // Group
@@ -85,11 +116,5 @@ std::uint32_t last_tree(TokenSpan toks);
 // Copies toks into out verbatim, fixing nothing: group lengths are relative,
 // so a range of whole trees stays valid anywhere.
 void append_tokens(TokenVec& out, TokenSpan toks);
-
-// Readable token text: trees separated by one space, except that a joint
-// punctuation character is followed directly by the next one.
-// `(` `)` etc. are printed for groups; an invisible group prints its
-// content between "⟦" and "⟧" only when `mark_invisible` is set.
-std::string to_string(TokenSpan toks, bool mark_invisible = false);
 
 }  // namespace zv

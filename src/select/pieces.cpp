@@ -101,7 +101,9 @@ void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& varian
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::"_q).append(one(variant_idents[i]));
-    b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
+    b.open(Delim::Paren);
+    syntax::print_pat(input, *pat, b);
+    b.close();
     b.q("=>"_q);
     syntax::print_expr(input, *body, b);
     b.q(","_q);

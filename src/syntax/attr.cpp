@@ -22,9 +22,11 @@ bool Parser::peek_inner_attr() const {
 bool Parser::parse_attr(bool inner) {
   bump();  // `#`
   if (inner) bump();  // `!`
+  // What the item leaves in the brackets is the group's to report, after
+  // any error outside it, as for any other group.
   GroupScope group(*this);
   bool args = false;
-  return parse_attr_item(&args) && expect_end();
+  return parse_attr_item(&args);
 }
 
 // A path, then nothing, a delimited group or `= value`; `unsafe(…)` wraps
@@ -44,33 +46,29 @@ bool Parser::parse_attr_item(bool* args) {
     GroupScope wrapped(*this);
     *args = true;  // nothing may follow `unsafe(…)`
     bool inner_args = false;
-    return parse_attr_item(&inner_args) && expect_end();
+    return parse_attr_item(&inner_args);
   }
   return parse_path(PathStyle::Mod) && parse_attr_args(args);
 }
 
 bool Parser::parse_attr_args(bool* args) {
-  if (at_end()) return true;
-  Lookahead next(*this);
-  if (next.peek_op("::")) {
+  if (peek_op("::")) {
     bump();
     bump();
     expect_ident();  // the path stopped at this `::` for want of one
     return false;
   }
-  if (next.peek_op("=")) {
+  if (peek_op("=")) {
     bump();
     *args = true;
     return parse_expr_r({}) != nullptr;
   }
-  if (next.peek_group(Delim::Paren) || next.peek_group(Delim::Bracket) || next.peek_group(Delim::Brace)) {
+  const Token* t = peek();
+  if (t && t->is_group() && t->delim != Delim::None) {
     bump();
     *args = true;
-    return true;
   }
-  next.peek_end();
-  next.fail();
-  return false;
+  return true;
 }
 
 bool Parser::parse_outer_attrs(Range* out) {

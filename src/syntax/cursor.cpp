@@ -12,17 +12,6 @@ namespace zv::syntax {
 
 namespace {
 
-// Names the alternative "end of the current group"; replaced by the
-// group's closing delimiter when the message is made.
-constexpr std::string_view kEndAlt = "\x01";
-
-// Operators of more than one character, longest first: rustc glues them
-// greedily from the left.
-constexpr std::string_view kGluedOps[] = {
-    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||",
-    "+=",  "-=",  "*=",  "/=",  "%=", "^=", "&=", "|=", "<<", ">>", "..",
-};
-
 std::string_view group_name(Delim d) {
   switch (d) {
     case Delim::Paren: return "parentheses";
@@ -33,20 +22,26 @@ std::string_view group_name(Delim d) {
   return {};
 }
 
-// A keyword or operator as messages name it: `kw`.
-std::string backticked(std::string_view s) {
-  std::string name = "`";
-  name += s;
-  name += '`';
-  return name;
+// A keyword, operator or delimiter as messages name it: `kw`.
+void append_backticked(std::string& out, std::string_view s) {
+  out += '`';
+  out += s;
+  out += '`';
+}
+
+// The closing character of `d`, in static storage; empty for an invisible
+// group, which has none.
+std::string_view closing_text(Delim d) {
+  const char& close = kDelimChars[static_cast<std::uint8_t>(d)].close;
+  return close == '\0' ? std::string_view() : std::string_view(&close, 1);
 }
 
 // The closing delimiter as messages name it: "`)`"; empty for an
-// invisible group, which has none.
+// invisible group.
 std::string closing_name(Delim d) {
-  const char close = close_char(d);
-  if (close == '\0') return {};
-  return backticked(std::string_view(&close, 1));
+  std::string name;
+  if (!closing_text(d).empty()) append_backticked(name, closing_text(d));
+  return name;
 }
 
 }  // namespace
@@ -128,7 +123,7 @@ Parser::GroupScope::~GroupScope() {
 }
 
 Parser::Mark Parser::mark() const {
-  return {pos_, end_, scope_group_, depth_, unfinished_token_, expected_pos_, expected_.size()};
+  return {pos_, end_, scope_group_, depth_, unfinished_token_};
 }
 
 void Parser::reset(const Mark& m) {
@@ -137,13 +132,6 @@ void Parser::reset(const Mark& m) {
   for (std::uint32_t i = m.pos; paren_marks_ && i < pos_; ++i) paren_marks_[i] = 0;
   pos_ = m.pos;
   unfinished_token_ = m.unfinished;
-  if (expected_pos_ == m.expected_pos) {
-    expected_.resize(m.expected_count);
-  } else {
-    // The list moved on to another position: what the mark saw is gone.
-    expected_.clear();
-    expected_pos_ = kNone;
-  }
 }
 
 SpanId Parser::position_span() const {
@@ -215,9 +203,9 @@ bool Parser::at_fragment_end() const {
 
 bool Parser::expect_end() {
   if (failed()) return false;
-  expect_alt_end();
-  if (at_end()) return true;
-  fail_expected();
+  Lookahead end(*this);
+  if (end.peek_end()) return true;
+  end.fail();
   return false;
 }
 
@@ -240,18 +228,26 @@ bool Parser::chars_at(std::uint32_t i, std::string_view op) const {
 
 bool Parser::peek_punct(std::string_view op, std::uint32_t n) const { return chars_at(tree_at(n), op); }
 
-bool Parser::peek_op(std::string_view op, std::uint32_t n) const {
-  std::uint32_t i = tree_at(n);
-  if (!chars_at(i, op)) return false;
-  // Longer operators that begin with `op` and are glued here too.
-  if (toks_[i + op.size() - 1].spacing != Spacing::Joint) return true;
-  for (std::string_view glued : kGluedOps)
-    if (glued.size() > op.size() && glued.substr(0, op.size()) == op && chars_at(i, glued)) return false;
-  return true;
+std::size_t Parser::glued_len_at(std::uint32_t i) const {
+  char chars[kLongestGluedOp];
+  std::size_t n = 0;
+  while (n < kLongestGluedOp && i + n < end_ && toks_[i + n].is_punct()) {
+    chars[n] = toks_[i + n].ch;
+    if (toks_[i + n++].spacing != Spacing::Joint) break;
+  }
+  return glued_len({chars, n});
 }
 
+bool Parser::op_at(std::uint32_t i, std::string_view op) const {
+  if (!chars_at(i, op)) return false;
+  // Nothing glues onto a last character that stands alone.
+  return toks_[i + op.size() - 1].spacing != Spacing::Joint || glued_len_at(i) == op.size();
+}
+
+bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }
+
 bool Parser::eat_punct(std::string_view op) {
-  if (failed() || !peek_punct(op)) return false;
+  if (failed() || !peek_op(op)) return false;
   for (std::size_t k = 0; k < op.size(); ++k) bump();
   return true;
 }
@@ -312,84 +308,62 @@ bool Parser::expect_ident(std::uint32_t* index) {
   return false;
 }
 
-// ---- Lookahead set ----
+// ---- Lookahead ----
 
-void Parser::expect_alt(std::string_view name) const {
-  if (expected_pos_ != pos_) {
-    expected_.clear();
-    expected_pos_ = pos_;
+void Parser::Lookahead::add(std::string_view text, bool quoted) {
+  for (std::size_t i = 0; i < count_; ++i)
+    if (alts_[i].text == text && alts_[i].quoted == quoted) return;
+  if (count_ == kMaxAlts) {
+    p_.fail("internal error: a choice of more alternatives than a lookahead holds");
+    return;
   }
-  for (const std::string& n : expected_)
-    if (n == name) return;
-  expected_.emplace_back(name);
+  alts_[count_++] = {text, quoted};
 }
 
-void Parser::expect_alt_end() const { expect_alt(kEndAlt); }
-
 bool Parser::Lookahead::peek_keyword(std::string_view kw) {
-  p_.expect_alt(backticked(kw));
+  add(kw, true);
   return p_.peek_keyword(kw);
 }
 
 bool Parser::Lookahead::peek_group(Delim d) {
-  p_.expect_alt(group_name(d));
+  add(group_name(d), false);
   return p_.peek_group(d);
 }
 
 bool Parser::Lookahead::peek_op(std::string_view op) {
-  p_.expect_alt(backticked(op));
+  add(op, true);
   return p_.peek_op(op);
 }
 
 bool Parser::Lookahead::peek_block() {
-  p_.expect_alt(group_name(Delim::Brace));
+  add(group_name(Delim::Brace), false);
   return p_.peek_block();
 }
 
 bool Parser::Lookahead::peek_end() {
-  p_.expect_alt_end();
+  if (p_.scope_group_ != kNone) {
+    std::string_view close = closing_text(p_.toks_[p_.scope_group_].delim);
+    if (!close.empty()) add(close, true);
+  }
   return p_.at_end();
 }
 
-void Parser::fail_expected() {
-  if (failed()) return;
-  std::vector<std::string_view> names;
-  // The end of the whole input is not something to ask for.
-  const std::string close = scope_group_ == kNone ? std::string() : closing_name(toks_[scope_group_].delim);
-  if (expected_pos_ == pos_) {
-    for (std::string_view n : expected_) {
-      if (n == kEndAlt) {
-        if (close.empty()) continue;
-        n = close;
-      }
-      bool dup = false;
-      for (std::string_view m : names) dup = dup || m == n;
-      if (!dup) names.push_back(n);
-    }
-  }
-  if (names.empty()) {
-    const Token* t = peek();
-    if (!t) fail_at(end_span(), "unexpected end of input");
-    else fail_at(t->span, "unexpected token");
+void Parser::Lookahead::fail() {
+  if (p_.failed()) return;
+  const std::size_t count = p_.pos_ == pos_ ? count_ : 0;
+  if (count == 0) {
+    const Token* t = p_.peek();
+    if (!t) p_.fail_at(p_.end_span(), "unexpected end of input");
+    else p_.fail_at(t->span, "unexpected token");
     return;
   }
-  std::string msg;
-  if (names.size() == 1) {
-    msg = "expected ";
-    msg += names[0];
-  } else if (names.size() == 2) {
-    msg = "expected ";
-    msg += names[0];
-    msg += " or ";
-    msg += names[1];
-  } else {
-    msg = "expected one of: ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i) msg += ", ";
-      msg += names[i];
-    }
+  std::string msg = count > 2 ? "expected one of: " : "expected ";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) msg += count == 2 ? " or " : ", ";
+    if (alts_[i].quoted) append_backticked(msg, alts_[i].text);
+    else msg += alts_[i].text;
   }
-  fail(msg);
+  p_.fail(msg);
 }
 
 // ---- Depth ----

@@ -29,14 +29,29 @@ bool Parser::expr_match() {
   return expect_group(Delim::Brace) && expr_match_arms();
 }
 
+// Whether the pattern at flat index `pat` (to the cursor) is one
+// parenthesized guard pattern, `(p if c)`.
+bool Parser::holds_guard_pattern(std::uint32_t pat) const {
+  if (!toks_[pat].is_group(Delim::Paren) || toks_[pat].next(pat) != pos_) return false;
+  for (std::uint32_t i = pat + 1; i < pos_; i = toks_[i].next(i))
+    if (toks_[i].is_ident("if")) return true;
+  return false;
+}
+
 bool Parser::expr_match_arms() {
   GroupScope group(*this);
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
+    const std::uint32_t pat = pos_;
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
+    if (ok && peek_keyword("if") && holds_guard_pattern(pat)) {
+      // rustc reads `(p if c)` before `=>` as the arm's own guard.
+      fail_at(toks_[pat].span_open, "unexpected parentheses surrounding `match` arm pattern");
+      return false;
+    }
     if (ok && eat_keyword("if")) {
       ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
+      ok = expr_assoc(kGuard, 0, guard);
     }
     ok = ok && expect_punct("=>");
     ExprFacts body{pos_};
@@ -64,7 +79,14 @@ bool Parser::expr_block_after_kw() {
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
   } else {
     bump();  // `for`
-    if (!parse_pat_top() || !expect_keyword("in")) return false;
+    eat_keyword("await");  // `for await x in s`: unstable, over an async iterator
+    if (!parse_pat_top()) return false;
+    if (eat_keyword("if")) {
+      // A guard pattern at the top: `for x if c in y`, unstable.
+      ExprFacts guard{pos_};
+      if (!expr_assoc(kNoStructLiteral | kGuard, 0, guard)) return false;
+    }
+    if (!expect_keyword("in")) return false;
     ExprFacts iter{pos_};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
   }
@@ -110,7 +132,7 @@ bool Parser::peek_gen_form(Restrictions r) const {
   const Token& t = toks_[first];
   const std::uint32_t next = t.next(first);
   if (!(t.is_ident() || t.is_literal()) || next == end) return true;
-  bool field = chars_at(next, ",") || (chars_at(next, ":") && !chars_at(next, "::"));
+  bool field = chars_at(next, ",") || op_at(next, ":");
   return !field;
 }
 
@@ -125,14 +147,16 @@ bool Parser::expr_closure(Restrictions r) {
   eat_keyword("static");
   eat_keyword("async");
   if (peek_keyword("gen") && (peek_punct("|", 1) || peek_keyword("move", 1))) bump();
-  eat_keyword("move");
+  if (!eat_keyword("move")) eat_keyword("use");  // `use ||`: unstable, captures by cheap clone
   if (peek_punct("||")) {
     bump();
     bump();
   } else if (peek_punct("|")) {
     bump();
     while (!peek_punct("|")) {
-      if (!parse_outer_attrs() || !parse_pat_single()) return false;
+      if (!parse_outer_attrs()) return false;
+      mark_pat_operand(false);
+      if (!parse_pat_single()) return false;
       if (peek_op(":")) {
         bump();
         if (!parse_type()) return false;

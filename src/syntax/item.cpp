@@ -77,10 +77,7 @@ bool Parser::parse_item_after_attrs() {
 
 bool Parser::parse_item_kind() {
   const Token* t = peek();
-  if (!t) {
-    fail("expected item");
-    return false;
-  }
+  if (!t) return item_missing();
   if (t->is_group(Delim::None)) {
     bump();  // an `$item` fragment of a declarative macro
     return true;
@@ -95,23 +92,38 @@ bool Parser::parse_item_kind() {
     if (!parse_use_tree()) return false;
     return expect_punct(";");
   }
-  if (peek_keyword("extern")) {
-    if (peek_keyword("crate", 1)) {
+  if (peek_keyword("extern")) return peek_keyword("crate", 1) ? parse_extern_crate() : parse_foreign_mod();
+  bool found = false;
+  const bool ok = parse_qualified_item(&found);
+  if (found) return ok;
+  return parse_plain_item();
+}
+
+bool Parser::item_missing() {
+  fail("expected item");
+  return false;
+}
+
+// `extern crate name;`, `extern crate self as name;`, `… as _;`.
+bool Parser::parse_extern_crate() {
+  bump();
+  bump();
+  if (!peek_keyword("self") && !expect_ident()) return false;
+  if (peek_keyword("self")) bump();
+  if (eat_keyword("as")) {
+    if (peek_keyword("_")) {
       bump();
-      bump();
-      if (!peek_keyword("self") && !expect_ident()) return false;
-      if (peek_keyword("self")) bump();
-      if (eat_keyword("as")) {
-        if (peek_keyword("_")) {
-          bump();
-        } else if (!expect_ident()) {
-          return false;
-        }
-      }
-      return expect_punct(";");
+    } else if (!expect_ident()) {
+      return false;
     }
-    return parse_foreign_mod();
   }
+  return expect_punct(";");
+}
+
+// Items led by `unsafe`, `safe` or `const` before their own keyword; *found
+// is cleared when none is.
+bool Parser::parse_qualified_item(bool* found) {
+  *found = true;
   if (peek_keyword("unsafe")) {
     if (peek_keyword("extern", 1)) return parse_foreign_mod();
     if (peek_keyword("impl", 1)) return parse_impl();
@@ -135,6 +147,12 @@ bool Parser::parse_item_kind() {
     if (peek_keyword("impl", n)) return parse_impl();
     if (peek_keyword("trait", n) || (peek_keyword("auto", n) && peek_keyword("trait", n + 1))) return parse_trait();
   }
+  *found = false;
+  return false;
+}
+
+// Items led by their own keyword, and item macros.
+bool Parser::parse_plain_item() {
   if (peek_keyword("impl")) return parse_impl();
   if (peek_keyword("trait") || (peek_keyword("auto") && peek_keyword("trait", 1))) return parse_trait();
   if (peek_keyword("const") || peek_keyword("static")) return parse_const_or_static();
@@ -144,18 +162,19 @@ bool Parser::parse_item_kind() {
     return parse_struct_or_union();
   if (peek_keyword("enum")) return parse_enum(nullptr);
   if (peek_keyword("type")) return parse_type_alias();
-  if (peek_keyword("macro") && peek(1) && peek(1)->is_ident()) {
-    // Declarative macros 2.0: `macro m($x:expr) { … }` or `macro m { … }`.
-    bump();
-    bump();
-    if (peek_group(Delim::Paren)) bump();
-    if (!expect_group(Delim::Brace)) return false;
-    bump();
-    return true;
-  }
-  if (peek_path_start() && !t->is_punct('<')) return parse_item_macro();
-  fail("expected item");
-  return false;
+  if (peek_keyword("macro") && peek(1) && peek(1)->is_ident()) return parse_macro2();
+  if (peek_path_start() && !peek()->is_punct('<')) return parse_item_macro();
+  return item_missing();
+}
+
+// Declarative macros 2.0: `macro m($x:expr) { … }` or `macro m { … }`.
+bool Parser::parse_macro2() {
+  bump();
+  bump();
+  if (peek_group(Delim::Paren)) bump();
+  if (!expect_group(Delim::Brace)) return false;
+  bump();
+  return true;
 }
 
 // `path ! (…);`, `path ! […];`, `path ! {…}`, also `macro_rules! name {…}`.
@@ -164,15 +183,17 @@ bool Parser::parse_item_macro() {
   if (!expect_punct("!")) return false;
   const Token* n = peek();
   if (n && n->is_ident()) bump();  // `macro_rules! name`
-  n = peek();
-  if (!n || !n->is_group() || n->delim == Delim::None) {
-    fail("expected one of `(`, `[`, or `{`");
-    return false;
+  Lookahead body(*this);
+  if (body.peek_group(Delim::Paren) || body.peek_group(Delim::Bracket)) {
+    bump();
+    return expect_punct(";");
   }
-  bool brace = n->delim == Delim::Brace;
-  bump();
-  if (brace) return true;
-  return expect_punct(";");
+  if (body.peek_group(Delim::Brace)) {
+    bump();
+    return true;
+  }
+  body.fail();
+  return false;
 }
 
 // Qualifiers, `fn`, name, generics, parameters, return type, where clause,
@@ -200,17 +221,19 @@ bool Parser::parse_fn(FnItem* out) {
   }
   if (!parse_where_clause()) return false;
   if (out) out->sig = {sig_begin, pos_};
-  if (!out && peek_punct(";")) {
-    bump();
-    return true;
-  }
-  // A function item handed to a macro needs its body.
-  if (out && !peek_block()) {
+  if (out) {
+    // A function item handed to a macro needs its body.
+    if (peek_block()) return parse_fn_body(out);
     expect_group(Delim::Brace);
     return false;
   }
-  if (!peek_block()) {
-    fail("expected `;` or `{`");
+  Lookahead body(*this);
+  if (body.peek_op(";")) {
+    bump();
+    return true;
+  }
+  if (!body.peek_block()) {
+    body.fail();
     return false;
   }
   return parse_fn_body(out);
@@ -234,18 +257,29 @@ bool Parser::parse_fn_body(FnItem* out) {
 
 bool Parser::parse_fn_params(ParamsOf of) {
   GroupScope group(*this);
-  while (!at_end()) {
+  for (bool first = true; !at_end(); first = false) {
     if (!parse_outer_attrs()) return false;
     // `...`: the rest of a C variadic function's parameters.
-    if (!eat_punct("...") && !(of == ParamsOf::FnItem ? parse_fn_param() : parse_fn_ptr_param())) return false;
+    if (eat_punct("...")) {
+    } else if (of == ParamsOf::FnPtr) {
+      if (!parse_fn_ptr_param()) return false;
+    } else {
+      const SpanId at = position_span();
+      if (parse_self_param()) {
+        if (!first) {
+          fail_at(at, "unexpected `self` parameter in function");
+          return false;
+        }
+      } else if (failed() || !parse_fn_param()) {
+        return false;
+      }
+    }
     if (!at_end() && !expect_punct(",")) return false;
   }
   return !failed();
 }
 
 bool Parser::parse_fn_param() {
-  if (parse_self_param()) return true;
-  if (failed()) return false;
   return parse_pat_single() && expect_punct(":") && (eat_punct("...") || parse_type());
 }
 

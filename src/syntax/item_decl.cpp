@@ -9,7 +9,13 @@ bool Parser::parse_named_fields() {
   GroupScope group(*this);
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
+    // Unstable: `unsafe` fields, and default values (`a: u32 = 7`).
+    if (peek_keyword("unsafe") && peek(1) && peek(1)->is_ident() && !is_reserved_word(peek(1)->text)) bump();
     if (!expect_ident() || !expect_punct(":") || !parse_type()) return false;
+    if (peek_op("=")) {
+      bump();
+      if (!parse_expr_r({})) return false;
+    }
     if (!at_end() && !expect_punct(",")) return false;
   }
   return !failed();
@@ -126,12 +132,13 @@ bool Parser::parse_impl() {
 bool Parser::parse_mod() {
   bump();  // `mod`
   if (!expect_ident()) return false;
-  if (peek_punct(";")) {
+  Lookahead body(*this);
+  if (body.peek_op(";")) {
     bump();
     return true;
   }
-  if (!peek_group(Delim::Brace)) {
-    fail("expected `;` or `{`");
+  if (!body.peek_group(Delim::Brace)) {
+    body.fail();
     return false;
   }
   return parse_braced_item_list();
@@ -194,7 +201,8 @@ bool Parser::parse_use_rename() {
 // `const X: T = v;`, `const _: T = v;`, `static mut X: T = v;`, and the
 // forms without a value in traits and extern blocks.
 bool Parser::parse_const_or_static() {
-  if (eat_keyword("static")) {
+  const bool is_static = eat_keyword("static");
+  if (is_static) {
     eat_keyword("mut");
   } else {
     bump();  // `const`
@@ -204,12 +212,13 @@ bool Parser::parse_const_or_static() {
   } else if (!expect_ident()) {
     return false;
   }
-  if (!expect_punct(":") || !parse_type()) return false;
+  // Unstable generic const items: `const C<T>: … = … where …;`.
+  if ((!is_static && !parse_generic_params()) || !expect_punct(":") || !parse_type()) return false;
   if (peek_op("=")) {
     bump();
     if (!parse_expr_r({})) return false;
   }
-  return expect_punct(";");
+  return (is_static || parse_where_clause()) && expect_punct(";");
 }
 
 // `type A<T>: Bound where … = T where …;`

@@ -39,6 +39,20 @@ bool is_path_keyword(const Token& t);
 //   `impl !Trait for T`, `impl ! { }`, `auto trait`, trait aliases
 //                                            item_decl.cpp, parse_impl / parse_trait
 //   `default` items, `macro` items           item.cpp, parse_item_kind
+//   `super let`                              stmt.cpp, peek_let_stmt / parse_local
+//   `&pin mut x`, `&pin const x`             expr.cpp, expr_unary; in types:
+//                                            ty.cpp, type_ref
+//   `do yeet x`, `try bikeshed T { }`        expr.cpp, expr_word
+//   `for await x in s { }`                   expr_control.cpp, expr_block_after_kw
+//   `x.use`; `use ||`, `async use |x|`       expr.cpp, expr_dot / expr_word;
+//                                            expr_control.cpp, expr_closure
+//   unsafe binder types `unsafe<'a> &'a u8`  ty.cpp, parse_type_inner
+//   `mut ref x`, `mut ref mut x`             pat.cpp, pat_binding
+//   default field values `a: u32 = 7`, `unsafe` fields
+//                                            item_decl.cpp, parse_named_fields;
+//     `S { b: 1, .. }` taking the defaults: expr.cpp, parse_struct_body
+//   generic const items `const C<T>: … where …;` item_decl.cpp, parse_const_or_static
+//   attributes in where clauses              generics.cpp, parse_where_clause
 
 class Parser {
  public:
@@ -64,8 +78,9 @@ class Parser {
   // The operator `op` as one glued token at tree n: `:` does not match
   // `::`, nor `=` the start of `==` or `=>`.
   bool peek_op(std::string_view op, std::uint32_t n = 0) const;
+  // Consumes `op` when peek_op sees it: `=` never eats half of `==`.
   bool eat_punct(std::string_view op);
-  // On failure records "expected `op`" by the punctuation rule.
+  // eat_punct, or records "expected `op`" by the punctuation rule.
   bool expect_punct(std::string_view op);
 
   // An identifier with exactly this text (a raw identifier never matches).

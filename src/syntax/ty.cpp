@@ -37,104 +37,126 @@ bool Parser::parse_type_inner(bool allow_plus) {
     fail("expected type");
     return false;
   }
-  if (t->is_group()) {
-    switch (t->delim) {
-      case Delim::None:
-        bump();
-        break;
-      case Delim::Paren: {
-        bool tuple = false;
-        {
-          GroupScope group(*this);
-          tuple = at_end();
-          while (!at_end()) {
-            if (!parse_type()) return false;
-            if (at_end()) break;
-            if (!expect_punct(",")) return false;
-            tuple = true;
-          }
-        }
-        // `(Trait) + Send` is a parenthesized bound followed by more bounds.
-        if (!tuple && allow_plus && peek_op("+")) {
-          bump();
-          return parse_bounds();
-        }
-        return true;
-      }
-      case Delim::Bracket: {
-        GroupScope group(*this);
-        if (!parse_type()) return false;
-        if (eat_punct(";") && !parse_expr_r({})) return false;
-        return true;
-      }
-      case Delim::Brace:
-        fail("expected type");
-        return false;
-    }
-    if (allow_plus && peek_op("+")) {
-      bump();
-      return parse_bounds();
-    }
-    return true;
-  }
-  if (t->is_punct('&')) {
-    bump();
-    if (peek_lifetime() && !parse_lifetime()) return false;
-    eat_keyword("mut");
-    return parse_type_r(false);
-  }
-  if (t->is_punct('*')) {
-    bump();
-    if (!eat_keyword("const") && !eat_keyword("mut")) {
-      fail("expected `mut` or `const` keyword in raw pointer type");
-      return false;
-    }
-    return parse_type_r(false);
-  }
-  if (t->is_punct('!')) {
-    bump();
-    return true;
-  }
-  if (t->is_ident("_")) {
+  if (t->is_group()) return type_group(allow_plus);
+  if (t->is_punct('&')) return type_ref();
+  if (t->is_punct('*')) return type_raw_ptr();
+  if (t->is_punct('!') || t->is_ident("_")) {
     bump();
     return true;
   }
   if ((t->is_ident("impl") || t->is_ident("dyn")) && !peek_punct("::", 1)) {
     bump();
     if (allow_plus) return parse_bounds();
-    return parse_bound();
+    if (!parse_bound()) return false;
+    // rustc reads the bounds of `&dyn A + B` and refuses them.
+    if (peek_op("+")) {
+      fail_at(t->span, "ambiguous `+` in a type");
+      return false;
+    }
+    return true;
+  }
+  if (t->is_ident("unsafe") && peek_punct("<", 1)) {
+    bump();  // an unstable unsafe binder: `unsafe<'a> &'a u8`
+    return parse_generic_params() && parse_type_r(allow_plus);
   }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
-  if (t->is_ident("for") && peek_punct("<", 1)) {
-    if (!parse_for_binder()) return false;
-    if (peek_keyword("fn") || peek_keyword("unsafe") || peek_keyword("extern")) return parse_fn_ptr_type();
-    // `for<'a> Trait<'a>`: a bare trait object with a binder.
-    if (!parse_path(PathStyle::Type)) return false;
-    if (allow_plus && peek_op("+")) {
+  if (t->is_ident("for") && peek_punct("<", 1)) return type_after_binder(allow_plus);
+  if (peek_path_start()) return type_path(allow_plus);
+  fail("expected type");
+  return false;
+}
+
+// `+ Bounds` after a type that may start a trait object, where allowed.
+bool Parser::type_more_bounds(bool allow_plus) {
+  if (!allow_plus || !peek_op("+")) return true;
+  bump();
+  return parse_bounds();
+}
+
+// A fragment, a parenthesized or tuple type, a slice or an array.
+bool Parser::type_group(bool allow_plus) {
+  switch (peek()->delim) {
+    case Delim::None:
+      // After `&`, `*const` or `as` a `+` of its own would become ours.
+      if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
+        mark_group(pos_, kSplitByPosition);
       bump();
-      return parse_bounds();
+      return type_more_bounds(allow_plus);
+    case Delim::Paren:
+      return type_paren(allow_plus);
+    case Delim::Bracket: {
+      GroupScope group(*this);
+      if (!parse_type()) return false;
+      if (eat_punct(";") && !parse_expr_r({})) return false;
+      return true;
     }
-    return true;
-  }
-  if (peek_path_start()) {
-    if (!parse_path(PathStyle::Type)) return false;
-    if (peek_op("!")) {
-      const Token* g = peek(1);
-      if (g && g->is_group() && g->delim != Delim::None) {
-        bump();
-        bump();
-        return true;
-      }
-    }
-    // A bare trait object (edition 2015): `Trait + Send`.
-    if (allow_plus && peek_op("+")) {
-      bump();
-      return parse_bounds();
-    }
-    return true;
+    case Delim::Brace:
+      break;
   }
   fail("expected type");
   return false;
+}
+
+bool Parser::type_paren(bool allow_plus) {
+  bool tuple = false;
+  {
+    GroupScope group(*this);
+    tuple = at_end();
+    while (!at_end()) {
+      if (!parse_type()) return false;
+      if (at_end()) break;
+      if (!expect_punct(",")) return false;
+      tuple = true;
+    }
+  }
+  // `(Trait) + Send` is a parenthesized bound followed by more bounds.
+  return tuple || type_more_bounds(allow_plus);
+}
+
+// `&T`, `&'a T`, `&mut T`, `&'a mut T`.
+bool Parser::type_ref() {
+  bump();
+  if (peek_lifetime() && !parse_lifetime()) return false;
+  if (peek_keyword("pin") && (peek_keyword("mut", 1) || peek_keyword("const", 1))) {
+    bump();  // `&pin mut T`, unstable
+    bump();
+  } else {
+    eat_keyword("mut");
+  }
+  return parse_type_r(false);
+}
+
+// `*const T`, `*mut T`.
+bool Parser::type_raw_ptr() {
+  bump();
+  if (!eat_keyword("const") && !eat_keyword("mut")) {
+    fail("expected `mut` or `const` keyword in raw pointer type");
+    return false;
+  }
+  return parse_type_r(false);
+}
+
+// `for<'a> fn(&'a u8)`, or `for<'a> Trait<'a>`: a bare trait object with a
+// binder.
+bool Parser::type_after_binder(bool allow_plus) {
+  if (!parse_for_binder()) return false;
+  if (peek_keyword("fn") || peek_keyword("unsafe") || peek_keyword("extern")) return parse_fn_ptr_type();
+  return parse_path(PathStyle::Type) && type_more_bounds(allow_plus);
+}
+
+// A path type, a macro type `m!(…)`, or a bare trait object (edition
+// 2015): `Trait + Send`.
+bool Parser::type_path(bool allow_plus) {
+  if (!parse_path(PathStyle::Type)) return false;
+  if (peek_op("!")) {
+    const Token* g = peek(1);
+    if (g && g->is_group() && g->delim != Delim::None) {
+      bump();
+      bump();
+      return true;
+    }
+  }
+  return type_more_bounds(allow_plus);
 }
 
 // [`unsafe`] [`extern` ["abi"]] `fn` `(` params `)` [`->` type]; a binder

@@ -14,6 +14,7 @@
 #include "core/expansions.h"
 #include "fuzz_common.h"
 #include "lexer/lexer.h"
+#include "support/output_bytes.h"
 #include "testing.h"
 
 namespace zv {

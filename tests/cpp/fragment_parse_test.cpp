@@ -77,6 +77,8 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       {MacroId::Join, "async { ⟦let _v: u8 = 2 else { return; }⟧; 1 }"},
       {MacroId::Join, "async { ⟦#[allow(unused)] let _v = 2⟧; 1 }"},
       {MacroId::Join, "async { ⟦fn g() {}⟧ ⟦struct S;⟧ ⟦x += 1⟧; 1 }"},
+      {MacroId::Join, "async { ⟦f()⟧ ⟦_ = 1⟧ ⟦m!()⟧ let y = 2; ⟦f()⟧ y }"},
+      {MacroId::SelectBiased, "x = f => { ⟦f()⟧ x }"},
       {MacroId::Join, "async { ⟦pub(crate)⟧ fn g() {} #[a] ⟦⟧ struct S; 1 }"},
       // Attributes: a meta fragment is the whole content, a path fragment
       // its path.
@@ -154,31 +156,34 @@ TEST(FragmentParse, TestFunctionTakesBlockBodyAndMetaFragments) {
   EXPECT_NE(attrs.text.find("# [ ⟦ allow ( unused ) ⟧ ] # [ ⟦ inline ⟧ ] fn t"), std::string::npos) << attrs.text;
 }
 
+// What an attribute's rule leaves inside its brackets is reported as for
+// any other group; errors in the path or the value are the rule's own.
 TEST(FragmentParse, MalformedAttributeContentsAreReportedAtTheOffendingToken) {
-  const char* const after_path = "expected one of: `::`, `=`, parentheses, square brackets, curly braces, `]`";
+  const char* const left_in_brackets = "unexpected token, expected `]`";
   struct Case {
     const char* input;
     Diag want;
   };
   const Case cases[] = {
-      {"#[a b c] x", {after_path, "b", "b"}},
-      {"#[a::b c] x", {after_path, "c", "c"}},
-      {"#[a(b) c] x", {"expected `]`", "c", "c"}},
-      {"#[a = 1 2] x", {"expected `]`", "2", "2"}},
+      {"#[a b c] x", {left_in_brackets, "b", "b"}},
+      {"#[⟦a⟧ b] x", {left_in_brackets, "b", "b"}},  // nothing peeked inside the fragment joins in
+      {"#[a::b c] x", {left_in_brackets, "c", "c"}},
+      {"#[a(b) c] x", {left_in_brackets, "c", "c"}},
+      {"#[a = 1 2] x", {left_in_brackets, "2", "2"}},
       {"#[a = ] x", {"unexpected end of input, expected an expression", "]", "]"}},
       {"#[a::] x", {"unexpected end of input, expected identifier", "]", "]"}},
       {"#[] x", {"unexpected end of input, expected identifier", "]", "]"}},
       {"#[= c] x", {"expected identifier", "=", "="}},
-      {"#[a == 1] x", {after_path, "=", "="}},
-      {"#[unsafe(a b)] x", {"expected one of: `::`, `=`, parentheses, square brackets, curly braces, `)`", "b", "b"}},
-      {"#[unsafe(a) b] x", {"expected `]`", "b", "b"}},
-      {"#[⟦allow(x)⟧ y] x", {"expected `]`", "y", "y"}},
-      {"async { #![a b] }", {after_path, "b", "b"}},
-      {"async { #[a b] let v = 1; }", {after_path, "b", "b"}},
+      {"#[a == 1] x", {left_in_brackets, "=", "="}},
+      {"#[unsafe(a b)] x", {"unexpected token, expected `)`", "b", "b"}},
+      {"#[unsafe(a) b] x", {left_in_brackets, "b", "b"}},
+      {"#[⟦allow(x)⟧ y] x", {left_in_brackets, "y", "y"}},
+      {"async { #![a b] }", {left_in_brackets, "b", "b"}},
+      {"async { #[a b] let v = 1; }", {left_in_brackets, "b", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(call(MacroId::Join, c.input).errors, std::vector<Diag>{c.want}) << c.input;
 
-  const std::vector<Diag> at_b = {{after_path, "b", "b"}};
+  const std::vector<Diag> at_b = {{left_in_brackets, "b", "b"}};
   EXPECT_EQ(call(MacroId::SelectBiased, "x = f => #[a b] x,").errors, at_b);
   EXPECT_EQ(call(MacroId::StreamSelect, "#[a b] s, t").errors, at_b);
   EXPECT_EQ(call_test("#[a b] async fn t() {}").errors, at_b);

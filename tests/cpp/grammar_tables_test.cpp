@@ -11,11 +11,6 @@
 namespace zv::testing {
 namespace {
 
-struct Macro {
-  MacroId id;
-  const char* name;
-};
-
 // Checks the output of one row; `sources` are its input columns, lexed.
 void check_output(const TableCase& c, const TokenVec& out, const std::vector<const Source*>& sources) {
   const Source& src = *sources[c.covered ? c.covered->column : 0];
@@ -43,10 +38,11 @@ void check_output(const TableCase& c, const TokenVec& out, const std::vector<con
   EXPECT_EQ(src.map.ranges[end].hi, c.covered->hi) << diags[0].end;
 }
 
-void check_table(const std::string& file, std::initializer_list<Macro> macros) {
+void check_table(const std::string& file, std::initializer_list<MacroId> macros) {
   for (const TableCase& c : read_case_table(file)) {
-    for (auto [id, name] : macros) {
-      SCOPED_TRACE(file + ":" + std::to_string(c.line) + ": " + name + "!(" + c.inputs[0] + ")");
+    for (MacroId id : macros) {
+      SCOPED_TRACE(file + ":" + std::to_string(c.line) + ": " + std::string(macro_info(id).name) + "!(" + c.inputs[0] +
+                   ")");
       Source src(c.inputs[0]);
       Arena arena;
       check_output(c, expand(id, src, arena), {&src});
@@ -55,12 +51,11 @@ void check_table(const std::string& file, std::initializer_list<Macro> macros) {
 }
 
 TEST(GrammarTables, ExpressionList) {
-  check_table("expr_list_cases.tsv",
-              {{MacroId::Join, "join"}, {MacroId::TryJoin, "try_join"}, {MacroId::StreamSelect, "stream_select"}});
+  check_table("expr_list_cases.tsv", {MacroId::Join, MacroId::TryJoin, MacroId::StreamSelect});
 }
 
 TEST(GrammarTables, SelectCases) {
-  check_table("select_cases.tsv", {{MacroId::Select, "select"}, {MacroId::SelectBiased, "select_biased"}});
+  check_table("select_cases.tsv", {MacroId::Select, MacroId::SelectBiased});
 }
 
 TEST(GrammarTables, TestAttribute) {

@@ -16,11 +16,14 @@ namespace zv::syntax {
 struct ParserAccess {
   using Group = Parser::GroupScope;
   using Mark = Parser::Mark;
-  static void choice_test_alt(Parser& p, std::string_view name) {
-    if (name == "<end>") p.expect_alt_end();
-    else p.expect_alt(name);
+  using Lookahead = Parser::Lookahead;
+  // Peeks `name` through the lookahead: "<end>" the end of the group,
+  // "()" parentheses, anything else a keyword.
+  static void choice_test_alt(Lookahead& l, std::string_view name) {
+    if (name == "<end>") l.peek_end();
+    else if (name == "()") l.peek_group(Delim::Paren);
+    else l.peek_keyword(name);
   }
-  static void choice_test_fail(Parser& p) { p.fail_expected(); }
   static void choice_test_bump(Parser& p) { p.bump(); }
   static Mark mark(const Parser& p) { return p.mark(); }
   static void reset(Parser& p, const Mark& m) { p.reset(m); }
@@ -155,6 +158,32 @@ TEST(ParseError, GeneralRules) {
       {"{ let x = if a { b } else { c } else { return; }; }", one_expr,
        {"right curly brace `}` before `else` in a `let...else` statement not allowed", "}", "}"}},
       {"{ let x = 1 }", one_expr, {"expected `;`", "}", "}"}},
+      // Forms rustc's parser refuses although each piece reads.
+      {"a .. as u8", expr_list, {"expected `,`", "as", "as"}},
+      {"x = a.. + 1, y ..= b * 2 ..", expr_list, {"expected `,`", ".", "."}},
+      {"if let A = b || c {}", one_expr, {"`||` operators are not supported in let chain conditions", "|", "|"}},
+      {"if let A = b && c || d {}", one_expr, {"`||` operators are not supported in let chain conditions", "|", "|"}},
+      {"if let A = b .. c {}", one_expr, {"expected expression, found `let` statement", "let", "let"}},
+      {"if a || let B = c {}", one_expr, {"expected an expression", "let", "let"}},
+      {"while !let B = c {}", one_expr, {"expected an expression", "let", "let"}},
+      {"{ let x = a && b else {}; }", one_expr,
+       {"a `&&` expression cannot be directly assigned in `let...else`", "a", "a"}},
+      {"{ let x = (a) || b else {}; }", one_expr,
+       {"a `||` expression cannot be directly assigned in `let...else`", "(", "("}},
+      {"{ let a | b = c; }", one_expr, {"`let` bindings require top-level or-patterns in parentheses", "a", "a"}},
+      {"{ let | a = c; }", one_expr, {"`let` bindings require top-level or-patterns in parentheses", "|", "|"}},
+      {"x as &dyn A + B", one_expr, {"ambiguous `+` in a type", "dyn", "dyn"}},
+      {"|x: *const impl A + B| x", one_expr, {"ambiguous `+` in a type", "impl", "impl"}},
+      {"x.await()", one_expr, {"incorrect use of `await`", "(", "("}},
+      {"<T as U>::m!()", one_expr, {"macros cannot use qualified paths", "<", "<"}},
+      {"if let &1.. = x {}", one_expr, {"the range pattern here has ambiguous interpretation", "1", "1"}},
+      {"if let box ..=b'z' = x {}", one_expr, {"the range pattern here has ambiguous interpretation", ".", "."}},
+      {"{ fn f(x: u8, &mut self) {} }", one_expr, {"unexpected `self` parameter in function", "&", "&"}},
+      {"S { a, #[b] ..c }", one_expr, {"expected identifier", ".", "."}},
+      {"match x { (a if b) if c => 1 }", one_expr, {"unexpected parentheses surrounding `match` arm pattern", "(", "("}},
+      // The operand of `break` or `return` is read without the condition's
+      // restriction: here it is a struct literal, and the `if` has no block.
+      {"if break 'l S {}", one_expr, {"unexpected end of input, expected curly braces", "<call>", "<call>"}},
   });
 }
 
@@ -170,30 +199,30 @@ TEST(ParseError, ChoiceAmongAlternatives) {
     return Grammar([=](Parser& p) {
       std::optional<A::Group> group;
       if (enter) group.emplace(p);
+      A::Lookahead l(p);
       if (record_before_skip)
-        for (std::string_view a : alts) A::choice_test_alt(p, a);
+        for (std::string_view a : alts) A::choice_test_alt(l, a);
       for (int i = 0; i < skip; ++i) A::choice_test_bump(p);
       if (!record_before_skip)
-        for (std::string_view a : alts) A::choice_test_alt(p, a);
-      A::choice_test_fail(p);
+        for (std::string_view a : alts) A::choice_test_alt(l, a);
+      l.fail();
       return false;
     });
   };
   check({
-      {"x", choice({"`a`"}), {"expected `a`", "x", "x"}},
-      {"x", choice({"`a`", "`b`"}), {"expected `a` or `b`", "x", "x"}},
-      {"x", choice({"`a`", "`b`", "`a`", "an expression"}),
-       {"expected one of: `a`, `b`, an expression", "x", "x"}},
-      {"", choice({"`a`", "`b`"}), {"unexpected end of input, expected `a` or `b`", "<call>", "<call>"}},
-      {"(x)", choice({"`a`", "<end>", "`b`"}, true), {"expected one of: `a`, `)`, `b`", "x", "x"}},
-      {"[]", choice({"`a`", "<end>"}, true), {"unexpected end of input, expected `a` or `]`", "]", "]"}},
-      {"x", choice({"`a`", "<end>"}), {"expected `a`", "x", "x"}},
+      {"x", choice({"a"}), {"expected `a`", "x", "x"}},
+      {"x", choice({"a", "b"}), {"expected `a` or `b`", "x", "x"}},
+      {"x", choice({"a", "b", "a", "()"}), {"expected one of: `a`, `b`, parentheses", "x", "x"}},
+      {"", choice({"a", "b"}), {"unexpected end of input, expected `a` or `b`", "<call>", "<call>"}},
+      {"(x)", choice({"a", "<end>", "b"}, true), {"expected one of: `a`, `)`, `b`", "x", "x"}},
+      {"[]", choice({"a", "<end>"}, true), {"unexpected end of input, expected `a` or `]`", "]", "]"}},
+      {"x", choice({"a", "<end>"}), {"expected `a`", "x", "x"}},
       // Nothing to name: "unexpected token" (a group whole) or end of input.
       {"x", choice({"<end>"}), {"unexpected token", "x", "x"}},
       {"(y) z", choice({}), {"unexpected token", "(y)", "(y)"}},
       {"", choice({}), {"unexpected end of input", "<call>", "<call>"}},
       // Alternatives peeked at an earlier position do not count.
-      {"x y", choice({"`a`"}, false, 1, true), {"unexpected token", "y", "y"}},
+      {"x y", choice({"a"}, false, 1, true), {"unexpected token", "y", "y"}},
   });
 }
 
@@ -240,15 +269,19 @@ TEST(ParseError, FailureReadTwiceIsTheSame) {
 }
 
 // Going back to a mark undoes what the abandoned reading recorded: a group
-// left unfinished, and the alternatives it tried.
+// left unfinished; the alternatives it tried were its lookahead's alone.
 TEST(ParseError, ResetUndoesTheUnfinishedGroupAndAlternatives) {
   using A = syntax::ParserAccess;
   Stepped alts("(a b)");
   A::Mark start = A::mark(alts.p);
-  A::choice_test_alt(alts.p, "`x`");
+  {
+    A::Lookahead abandoned(alts.p);
+    A::choice_test_alt(abandoned, "x");
+  }
   A::reset(alts.p, start);
-  A::choice_test_alt(alts.p, "`y`");
-  A::choice_test_fail(alts.p);
+  A::Lookahead retried(alts.p);
+  A::choice_test_alt(retried, "y");
+  retried.fail();
   ASSERT_TRUE(alts.p.failed());
   EXPECT_EQ(alts.p.error().messages[0].text, "expected `y`");
 

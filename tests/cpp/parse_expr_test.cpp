@@ -347,6 +347,7 @@ TEST(ParseNightly, EachFormReadsToItsEnd) {
       {P, "Some(x if let Ok(_) = x) => 1", "Some ( x if let Ok ( _ ) = x )"},
       {P, "[a if a, b if !b], w", "[ a if a , b if ! b ]"},
       {E, "match v { (x if x > 1) => 1, _ => 2 }, w", "match v { ( x if x > 1 ) => 1 , _ => 2 }"},
+      {E, "for x if x > 0 in v {}, w", "for x if x > 0 in v {}"},
       // Tail calls.
       {E, "become f(x), w", "become f ( x )"},
       {E, "{ become g::<T>(1, 2) }, w", "{ become g ::< T > ( 1 , 2 ) }"},
@@ -357,6 +358,33 @@ TEST(ParseNightly, EachFormReadsToItsEnd) {
       {E, "static async || 1, w", "static async || 1"},
       {E, "{ static || {}; static move || 1; 2 }, w", "{ static || {} ; static move || 1 ; 2 }"},
       {E, "{ const || 1; const move |x| x; 2 }, w", "{ const || 1 ; const move | x | x ; 2 }"},
+      // `super let`, also as the last statement.
+      {E, "{ super let x = &f(); super let y = 1; x }, w", "{ super let x = & f () ; super let y = 1 ; x }"},
+      // Pinned borrows and reference types.
+      {E, "&pin mut x.y, w", "& pin mut x . y"},
+      {E, "|p: &'a pin const T| &pin const *p, w", "| p : & 'a pin const T | & pin const * p"},
+      // `do yeet`, with an operand or without.
+      {E, "{ do yeet e; do yeet }, w", "{ do yeet e ; do yeet }"},
+      // `for await`, block-like as `for` is.
+      {A, "for await x in s { f(x) } - 1", "for await x in s { f ( x ) }"},
+      // `.use` and `use` closures, also at the start of a statement.
+      {E, "x.use.f(), w", "x . use . f ()"},
+      {E, "{ use || x; async use |y| y; use a::b; 1 }, w", "{ use || x ; async use | y | y ; use a :: b ; 1 }"},
+      // Unsafe binder types.
+      {E, "x as unsafe<'a> &'a u8, w", "x as unsafe < 'a > & 'a u8"},
+      // `mut ref` bindings.
+      {P, "(mut ref x, mut ref mut y) = v", "( mut ref x , mut ref mut y )"},
+      // Default field values, and a struct expression that takes them.
+      {F, "struct S { a: u32 = 7, pub b: Vec<u8> = Vec::new(), c: u8 } enum E { V { x: u8 = 1 } }", "<file>"},
+      {E, "S { b: 1, .. }, w", "S { b : 1 , .. }"},
+      // `unsafe` fields.
+      {F, "struct S { unsafe a: u8, pub unsafe b: u8 } union U { unsafe c: u8 }", "<file>"},
+      // `try` blocks with their type.
+      {E, "try bikeshed Result<u8, E> { f()? }, w", "try bikeshed Result < u8 , E > { f () ? }"},
+      // Generic const items.
+      {F, "const C<T: A, const N: usize>: [T; N] = [T::X; N] where T: Copy; trait T { const D<U>: u8; }", "<file>"},
+      // Attributes in where clauses.
+      {F, "fn f<T>() where #[cfg(a)] T: A, #[cfg(b)] for<'a> &'a T: B {}", "<file>"},
   });
 }
 
@@ -390,6 +418,9 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
     std::string text;
     bool pattern;
     const char* start;  // what the error's span covers
+    // Or this token: where a unit holds two guarded rules (a closure's
+    // parameter and its body), frame sizes decide which one runs out.
+    const char* or_start = nullptr;
   } cases[] = {
       {"parens", repeat("(", kDeep) + "x" + repeat(")", kDeep), false, "("},
       {"brackets", repeat("[", kDeep) + "x" + repeat("]", kDeep), false, "["},
@@ -397,7 +428,7 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
       {"minus", repeat("-", kDeep) + "x", false, "-"},
       {"not", repeat("!", kDeep) + "x", false, "!"},
       {"refs", repeat("&", kDeep) + "x", false, "&"},
-      {"closures", repeat("|x| ", kDeep) + "x", false, "x"},
+      {"closures", repeat("|x| ", kDeep) + "x", false, "x", "|"},
       {"assignments", repeat("a = ", kDeep) + "x", false, "a"},
       {"else-if", "if a {}" + repeat(" else if a {}", kDeep), false, ""},
       {"patterns", repeat("(", kDeep) + "x" + repeat(")", kDeep), true, "("},
@@ -420,7 +451,9 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
     }
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err->messages[0].text, want) << c.name;
-    EXPECT_EQ(src.covered(err->messages[0].start), c.start) << c.name;
+    const std::string start = src.covered(err->messages[0].start);
+    if (c.or_start && start == c.or_start) continue;
+    EXPECT_EQ(start, c.start) << c.name;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/expansions.h"
 #include "core/token.h"
 #include "lexer/lexer.h"
+#include "support/token_text.h"
 
 namespace zv {
 

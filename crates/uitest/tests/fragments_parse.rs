@@ -114,12 +114,12 @@ fn only_error(out: &Compiled) -> (String, String) {
 // attribute runs, so rustc reports its malformed attributes itself.)
 #[test]
 fn malformed_attribute_contents_are_reported_at_the_offending_token() {
-    let after_path = "expected one of: `::`, `=`, parentheses, square brackets, curly braces, `]`";
+    let left_in_brackets = "unexpected token, expected `]`";
     // (code in an async fn, message, text covered)
     let cases: &[(&str, &str, &str)] = &[
-        ("zorvane::join!(#[a b c] ready(1))", after_path, "b"),
-        ("zorvane::select_biased! { x = ready(1).fuse() => #[a(b) c] x, }", "expected `]`", "c"),
-        ("zorvane::try_join!(async { #[a = 1 2] let v = 1; Ok::<_, ()>(v) })", "expected `]`", "2"),
+        ("zorvane::join!(#[a b c] ready(1))", left_in_brackets, "b"),
+        ("zorvane::select_biased! { x = ready(1).fuse() => #[a(b) c] x, }", left_in_brackets, "c"),
+        ("zorvane::try_join!(async { #[a = 1 2] let v = 1; Ok::<_, ()>(v) })", left_in_brackets, "2"),
         ("zorvane::stream_select!(#[= x] iter(vec![1]), iter(vec![2]))", "expected identifier", "="),
         ("zorvane::join!(async { #![a::] })", "unexpected end of input, expected identifier", "]"),
     ];
@@ -127,5 +127,27 @@ fn malformed_attribute_contents_are_reported_at_the_offending_token() {
         let src = format!("{}pub async fn f() {{ let _ = {}; }}\n", PRELUDE, call);
         let out = Snippet::new(src).check();
         assert_eq!(only_error(&out), (message.to_string(), covered.to_string()), "{}", call);
+    }
+}
+
+// A `$p:path` in the attribute reads as the path written out: what is
+// left in the brackets gets the same error.
+#[test]
+fn attribute_path_fragment_leaves_the_same_error_as_the_path() {
+    for (def, call) in [
+        ("($p:path) => { zorvane::join!(#[$p b] ready(1)) }", "user!(a)"),
+        ("() => { zorvane::join!(#[a b] ready(1)) }", "user!()"),
+    ] {
+        let src = format!(
+            "{}macro_rules! user {{ {}; }}\npub async fn f() {{ let _ = {}; }}\n",
+            PRELUDE, def, call
+        );
+        let out = Snippet::new(src).check();
+        assert_eq!(
+            only_error(&out),
+            ("unexpected token, expected `]`".to_string(), "b".to_string()),
+            "{}",
+            def
+        );
     }
 }

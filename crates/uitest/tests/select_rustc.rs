@@ -60,7 +60,9 @@ fn a_select_with_a_hundred_cases_works() {
          }}\n",
         cases, cases
     );
-    let run = Snippet::new(source).run();
+    // Two selects of a hundred cases take rustc tens of seconds to type-check
+    // (see README's Limits), more on a loaded machine or an older rustc.
+    let run = Snippet::new(source).timeout(std::time::Duration::from_secs(600)).run();
     run.assert_success();
     assert_eq!(run.stdout.trim(), "146");
 }
