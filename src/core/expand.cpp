@@ -4,6 +4,8 @@
 
 namespace zv {
 
+static_assert(kMacros.size() == 6, "each row of the macro table needs its case in expand()");
+
 TokenVec expand(MacroId id, const std::vector<TokenVec>& inputs, Arena& arena) {
   static const TokenVec kEmpty;
   const TokenVec& first = inputs.empty() ? kEmpty : inputs[0];

@@ -154,7 +154,9 @@ bool Parser::expr_closure(Restrictions r) {
   } else if (peek_punct("|")) {
     bump();
     while (!peek_punct("|")) {
-      if (!parse_outer_attrs() || !parse_pat_single()) return false;
+      if (!parse_outer_attrs()) return false;
+      mark_pat_operand(false);
+      if (!parse_pat_single()) return false;
       if (peek_op(":")) {
         bump();
         if (!parse_type()) return false;

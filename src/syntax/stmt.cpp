@@ -84,7 +84,8 @@ bool Parser::parse_stmt_kind(bool* more) {
       if (stmt_like) ok = parse_fragment_stmts();
     }
     if (stmt_like) {
-      if (ok) eat_punct(";");
+      // Its own `;` ends it; else the printer adds the one a `let` needs.
+      if (ok && eat_punct(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
       return ok;
     }
     reset(m);
@@ -96,6 +97,12 @@ bool Parser::parse_stmt_kind(bool* more) {
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
   if (at_end() || eat_punct(";")) return true;
+  // A `$s:stmt` fragment is a whole statement, which another may follow;
+  // among other tokens it needs its `;` then.
+  if (toks_[f.begin].is_group(Delim::None) && pos_ == toks_[f.begin].next(f.begin)) {
+    if (!f.block_like) mark_group(f.begin, kEndsStmt);
+    return true;
+  }
   if (!f.block_like) *more = false;
   return true;
 }
@@ -164,8 +171,13 @@ bool Parser::parse_local() {
       if (!parse_block()) return false;
     }
   }
-  // A `$s:stmt` fragment ends the statement without a `;`.
-  return at_fragment_end() || expect_punct(";");
+  // A `$s:stmt` fragment ends the statement without a `;`, which it needs
+  // among other tokens.
+  if (at_fragment_end()) {
+    mark_group(scope_group_, kEndsStmt);
+    return true;
+  }
+  return expect_punct(";");
 }
 
 }  // namespace zv::syntax

@@ -78,6 +78,9 @@ bool Parser::type_more_bounds(bool allow_plus) {
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
     case Delim::None:
+      // After `&`, `*const` or `as` a `+` of its own would become ours.
+      if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
+        mark_group(pos_, kSplitByPosition);
       bump();
       return type_more_bounds(allow_plus);
     case Delim::Paren:

@@ -1,7 +1,7 @@
 //! What the README promises about `select!`'s futures, and each entry of
 //! its "Limits" section: the failure and its workaround, compiled.
 
-use zorvane_uitest::harness::{clippy_wanted, Compiled, Snippet};
+use zorvane_uitest::harness::{clippy_wanted, rustc_minor, Compiled, Snippet};
 
 /// Messages of every error, for failure output and substring checks.
 fn messages(out: &Compiled) -> String {
@@ -109,6 +109,8 @@ fn limits() -> Vec<Limit> {
         ("a type `usize`", "#[allow(non_camel_case_types)]\npub struct usize;\n", merge()),
         ("a macro `panic!`", "macro_rules! panic { ($($t:tt)*) => { 0u8 } }\n", merge()),
         ("a trait `FnMut`", "pub trait FnMut {}\n", SELECT.to_string()),
+        // `#[derive(Debug)]` on the merged stream becomes `#[derive(Copy)]`.
+        ("a derive `Debug`", "pub use ::core::marker::Copy as Debug;\n", merge()),
     ] {
         limits.push(Limit {
             what: format!("shadowing: {}", what),
@@ -142,6 +144,33 @@ fn limits() -> Vec<Limit> {
         message: "`core`",
         works: format!("extern crate core;\n{}", parse_error),
     });
+    // Nothing constrains the result's type without a future or `complete`.
+    // The workaround is a `complete` case, whose body is then the value.
+    // Rust 1.63 words the first "type inside `async fn` body must be known".
+    let unknown = if rustc_minor() > 63 { "type annotations needed" } else { "must be known" };
+    for (what, asyncness, cases, message) in [
+        ("select! {}", "async ", "", unknown),
+        ("select! of `default` alone", "", "default => 1u8,", "type annotations needed"),
+    ] {
+        let select = |cases: &str| format!("pub {}fn f() -> u8 {{ zorvane::select! {{ {} }} }}\n", asyncness, cases);
+        limits.push(Limit {
+            what: what.to_string(),
+            edition: "2021",
+            fails: select(cases),
+            message,
+            works: select(&format!("{} complete => 2u8,", cases)),
+        });
+    }
+    // The output is matched where it is held, in a binding that is not `mut`.
+    let ref_mut = "pub async fn f() {\n    let mut v = zorvane::future::FutureExt::fuse(zorvane::future::ready(vec![1u8]));\n    \
+                   zorvane::select! { ref mut x = v => x.push(2) }\n}\n";
+    limits.push(Limit {
+        what: "a `ref mut` case pattern".to_string(),
+        edition: "2021",
+        fails: ref_mut.to_string(),
+        message: "as mutable",
+        works: ref_mut.replace("ref mut x", "mut x"),
+    });
     limits
 }
 
@@ -174,4 +203,37 @@ fn stream_select_draws_needless_continue_under_pedantic_clippy() {
     };
     assert_eq!(lints(merge.clone()), ["clippy::needless_continue"]);
     assert!(lints(format!("#[allow(clippy::needless_continue)]\n{}", merge)).is_empty());
+}
+
+/// The warning that the same code written out by hand draws (Rust 1.63
+/// warns for the macro only); the usual `allow` silences it.
+#[test]
+fn join_of_a_never_returning_future_warns_unreachable_expression() {
+    let source = |allow: &str, body: &str| {
+        format!("pub async fn never() -> ! {{ panic!() }}\n{}pub async fn f() {{ let _ = {}; }}\n", allow, body)
+    };
+    let warnings = |source: String| -> Vec<String> {
+        let out = Snippet::new(source).check();
+        out.assert_ok();
+        out.warnings().iter().map(|w| w.message.clone()).collect()
+    };
+    let by_hand = if rustc_minor() > 63 { &["(never().await,)"][..] } else { &[] };
+    for body in ["zorvane::join!(never())"].iter().chain(by_hand) {
+        assert_eq!(warnings(source("", body)), ["unreachable expression"], "{}", body);
+        assert!(warnings(source("#[allow(unreachable_code)]\n", body)).is_empty(), "{}", body);
+    }
+}
+
+/// rustc parses the item under the attribute before it calls the macro:
+/// its own error comes first, and the macro's follows at the same token.
+#[test]
+fn a_syntax_error_in_a_test_body_is_reported_by_rustc_first() {
+    let source = "#[zorvane_test::test]\nasync fn broken() { let x = ; }\n";
+    let out = Snippet::new(source).check();
+    let errors = out.error_texts();
+    assert!(!errors.is_empty(), "{}", out.rendered());
+    assert_eq!(errors[0], ("expected expression, found `;`".to_string(), ";".to_string()), "{}", out.rendered());
+    for (message, covered) in &errors[1..] {
+        assert_eq!((message.as_str(), covered.as_str()), ("expected an expression", ";"), "{}", out.rendered());
+    }
 }
