@@ -2,7 +2,8 @@
 // crate. std only: users of the macros must not need any other crate.
 //
 // The core is always optimised: macros run inside every build of their
-// users, debug builds included.
+// users, debug builds included. Only where it pays, though: this script's
+// run is most of a clean build of the crate.
 //
 // Tools come from the variables that C and C++ build scripts of the Rust
 // ecosystem share: CXX_<target>, HOST_CXX, CXX (a proc macro is built for
@@ -20,12 +21,24 @@ use std::time::Duration;
 
 const LIB_NAME: &str = "zorvane_macro_core";
 
-/// The sources, in path order, are split into this many translation units
-/// of consecutive files, whatever the machine: which files share a unit,
-/// and so whether two names in anonymous namespaces clash, is the same
-/// everywhere. The standard headers are most of the work: a clean build as
-/// a dependency on two cores takes 4.1 s with two units, 4.5 s with four.
-const UNITS: usize = 2;
+/// The files that a macro call spends most of its time in (perf of
+/// build-bench/expand_bench): the cursor, the expression parser, the
+/// builder, the tokens, text runs and the buffer codec. They form one
+/// translation unit at -O2, every other file the second, at -Og: each
+/// unit's files in path order, the same on every machine, so whether two
+/// names in anonymous namespaces clash is the same everywhere. The second
+/// unit is mostly front end (the templates, the standard headers): at -O2
+/// it took as long as the first, at -Og about as long, side by side on two
+/// cores, while -O2 for everything cost a clean build a quarter more C++
+/// time. A call spends a few microseconds more in the -Og code.
+const HOT: &[&str] = &[
+    "core/builder.cpp",
+    "core/codec.cpp",
+    "core/text_run.cpp",
+    "core/token.cpp",
+    "syntax/cursor.cpp",
+    "syntax/expr.cpp",
+];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set by cargo"));
@@ -57,7 +70,7 @@ fn main() {
     let toolchain = Toolchain::detect(&target, &src);
     let obj_dir = out_dir.join("obj");
     fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
-    let units = plan_units(&sources, &obj_dir, toolchain.object_ext);
+    let units = plan_units(&sources, &src, &obj_dir, &toolchain);
     compile_all(&toolchain, &units);
 
     let archive = out_dir.join(toolchain.archive_name());
@@ -140,6 +153,8 @@ struct Toolchain {
     cxx: Tool,
     ar: Tool,
     flags: Vec<OsString>,
+    /// CXXFLAGS, last on the command line.
+    extra_flags: Vec<OsString>,
     object_ext: &'static str,
     runtime: Option<&'static str>,
     target: String,
@@ -162,19 +177,20 @@ impl Toolchain {
             let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
                 .map_or(false, |features| features.split(',').any(|f| f == "crt-static"));
             let crt = if crt_static { "/MT" } else { "/MD" };
-            vec!["/nologo".into(), "/std:c++20".into(), "/O2".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
+            vec!["/nologo".into(), "/std:c++20".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
         } else {
-            vec!["-std=c++20".into(), "-O2".into(), "-fPIC".into()]
+            vec!["-std=c++20".into(), "-fPIC".into()]
         };
         let mut include = OsString::from(if msvc { "/I" } else { "-I" });
         include.push(src.as_os_str());
         flags.push(include);
-        // Appended, so that they can override the defaults above.
+        // After the unit's optimisation level, so that they can override it
+        // and the defaults above.
         let extra: Vec<String> = from_env("CXXFLAGS", target)
             .map(|(_, v)| v.split_whitespace().map(str::to_string).collect())
             .unwrap_or_default();
         let libcxx = extra.iter().any(|f| f == "-stdlib=libc++");
-        flags.extend(extra.into_iter().map(OsString::from));
+        let extra_flags = extra.into_iter().map(OsString::from).collect();
         let runtime = if msvc {
             None // cl.exe names its runtime in the objects themselves
         } else if target.contains("apple") || libcxx {
@@ -183,7 +199,17 @@ impl Toolchain {
             Some("stdc++")
         };
         let object_ext = if msvc { "obj" } else { "o" };
-        Toolchain { msvc, cxx, ar, flags, object_ext, runtime, target: target.to_string(), src: src.to_path_buf() }
+        Toolchain {
+            msvc,
+            cxx,
+            ar,
+            flags,
+            extra_flags,
+            object_ext,
+            runtime,
+            target: target.to_string(),
+            src: src.to_path_buf(),
+        }
     }
 
     fn archive_name(&self) -> String {
@@ -194,9 +220,21 @@ impl Toolchain {
         }
     }
 
-    fn compile_command(&self, source: &Path, object: &Path) -> Command {
+    /// The optimisation flag of a unit. cl.exe has no level that trades
+    /// speed for build time (`/O1` optimises for size), so both units take
+    /// `/O2` there; clang reads -Og as -O1.
+    fn opt_flag(&self, hot: bool) -> &'static str {
+        match (self.msvc, hot) {
+            (true, _) => "/O2",
+            (false, true) => "-O2",
+            (false, false) => "-Og",
+        }
+    }
+
+    fn compile_command(&self, unit: &Unit) -> Command {
+        let (source, object) = (&unit.source, &unit.object);
         let mut cmd = self.cxx.command();
-        cmd.args(&self.flags);
+        cmd.args(&self.flags).arg(unit.opt).args(&self.extra_flags);
         if self.msvc {
             let mut fo = OsString::from("/Fo");
             fo.push(object.as_os_str());
@@ -257,26 +295,37 @@ fn report(output: &Output) {
     let _ = io::stderr().write_all(&output.stderr);
 }
 
-/// A translation unit that includes `members`, its object and the
-/// compiler's output.
+/// A translation unit that includes `members`, its optimisation flag, its
+/// object and the compiler's output.
 struct Unit {
     source: PathBuf,
     object: PathBuf,
     log: PathBuf,
+    opt: &'static str,
     members: Vec<PathBuf>,
 }
 
-/// Splits the sources, in path order, into `UNITS` runs of consecutive
-/// files, and writes each unit's source.
-fn plan_units(sources: &[PathBuf], obj_dir: &Path, object_ext: &str) -> Vec<Unit> {
-    let count = UNITS.min(sources.len()).max(1);
+/// Splits the sources into the `HOT` unit and the rest, each in path
+/// order, and writes each unit's source.
+fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolchain) -> Vec<Unit> {
+    let is = |source: &Path, name: &str| source.strip_prefix(src).map_or(false, |r| r == Path::new(name));
+    // A renamed or removed file would drop out of the -O2 unit unseen.
+    if let Some(name) = HOT.iter().find(|name| !sources.iter().any(|s| is(s, name))) {
+        fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
+    }
+    let (hot, cold): (Vec<PathBuf>, Vec<PathBuf>) =
+        sources.iter().cloned().partition(|s| HOT.iter().any(|name| is(s, name)));
     let mut units = Vec::new();
-    for k in 0..count {
-        let members = sources[k * sources.len() / count..(k + 1) * sources.len() / count].to_vec();
+    for (k, (members, opt)) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))]
+        .into_iter()
+        .filter(|(members, _)| !members.is_empty())
+        .enumerate()
+    {
         let unit = Unit {
             source: obj_dir.join(format!("unit{}.cpp", k)),
-            object: obj_dir.join(format!("unit{}.{}", k, object_ext)),
+            object: obj_dir.join(format!("unit{}.{}", k, toolchain.object_ext)),
             log: obj_dir.join(format!("unit{}.log", k)),
+            opt,
             members,
         };
         let text: String = unit
@@ -305,7 +354,7 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 Some(unit) => unit,
                 None => break,
             };
-            let mut cmd = toolchain.compile_command(&unit.source, &unit.object);
+            let mut cmd = toolchain.compile_command(unit);
             let log = fs::File::create(&unit.log)
                 .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", unit.log.display(), e)));
             let log2 = log.try_clone().unwrap_or_else(|e| fail(&format!("cannot share {}: {}", unit.log.display(), e)));

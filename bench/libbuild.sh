@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
-# What building the library costs: a clean `cargo build` of zorvane-macro on
-# two cores (taskset -c 0,1) in the dev profile, and a rebuild after one C++
-# file is touched. Medians of RUNS runs.
+# What the first build costs: a clean `cargo build` of zorvane-macro as a
+# path dependency of an empty crate, dev profile, on two cores
+# (taskset -c ${LIB_CPUS:-0,1}), and a rebuild after one C++ file is
+# touched; wall and CPU seconds (CPU = user + system of every process the
+# build ran), medians of RUNS runs.
 #   bench/libbuild.sh [RUNS]
 #
+# When Debian's librust-syn-dev, librust-quote-dev and
+# librust-proc-macro2-dev are installed, each run also builds the peer
+# (bench/libbuild/peer.rs: the same six macros' inputs parsed with syn 1
+# `full`, quote and proc-macro2, from /usr/share/cargo/registry) the same
+# way, alternating which of the two goes first; and the peer's crate alone,
+# as when syn is already built for other derives.
+#
 # The builds run on a private copy of the tree, so that edits made meanwhile
-# by others neither land in the figures nor get rebuilt by the touch.
-#   workspace  `cargo build -p zorvane-macro` in this workspace, with its
-#              own profile settings;
-#   user       the same crate as a path dependency of a crate of its own
-#              workspace: the profile a user's build applies to it.
+# by others neither land in the figures nor get rebuilt by the touch. The
+# last run's `--timings` gives where the clean build's time goes.
 # With RESULTS=FILE, key=value lines for bench/run-all.sh go to FILE.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-3}"
+cpus="${LIB_CPUS:-0,1}"
 work="$root/target-perf-lib"
 tree="$work/tree"
+registry=/usr/share/cargo/registry
 touched="src/select/pieces.cpp"
 
-rm -rf "$tree"
+rm -rf "$work"
 mkdir -p "$tree"
 (cd "$root" && tar --exclude='./target*' --exclude='./build' --exclude='./build-*' --exclude='./.git' --exclude='./fuzz' -cf - .) |
   tar -xf - -C "$tree"
-mkdir -p "$work/user/src"
-cat >"$work/user/Cargo.toml" <<EOF
+
+# user_crate DIR DEPENDENCY-LINE: an empty crate of its own workspace.
+user_crate() {
+  mkdir -p "$1/src"
+  cat >"$1/Cargo.toml" <<EOF
 [package]
 name = "user"
 version = "0.1.0"
@@ -31,41 +42,136 @@ edition = "2021"
 publish = false
 
 [dependencies]
-zorvane-macro = { path = "$tree" }
+$2
 
 [workspace]
 EOF
-echo >"$work/user/src/lib.rs"
+  echo >"$1/src/lib.rs"
+}
+user_crate "$work/user" "zorvane-macro = { path = \"$tree\" }"
 (cd "$work/user" && cargo generate-lockfile --offline -q)
 
-seconds() {  # dir target -> seconds of one `cargo build -p zorvane-macro`
-  local t0 t1
-  t0=$(date +%s.%N)
-  if ! (cd "$1" && CARGO_TARGET_DIR="$2" taskset -c 0,1 cargo build --offline -q -p zorvane-macro >"$work/log" 2>&1); then
+peer=no
+if ls -d "$registry"/syn-1.* "$registry"/quote-1.* "$registry"/proc-macro2-1.* >/dev/null 2>&1; then
+  peer=yes
+  mkdir -p "$work/peer/src"
+  cp "$root/bench/libbuild/peer.rs" "$work/peer/src/lib.rs"
+  cat >"$work/peer/Cargo.toml" <<'EOF'
+[package]
+name = "peer-macro"
+version = "0.1.0"
+edition = "2021"
+publish = false
+
+[lib]
+proc-macro = true
+
+[dependencies]
+proc-macro2 = "1"
+quote = "1"
+syn = { version = "1", features = ["full"] }
+EOF
+  user_crate "$work/peer-user" "peer-macro = { path = \"$work/peer\" }"
+  # Debian's crates stand in for the registry, for the peer's build alone.
+  mkdir -p "$work/peer-user/.cargo"
+  cat >"$work/peer-user/.cargo/config.toml" <<EOF
+[source.crates-io]
+replace-with = "debian"
+
+[source.debian]
+directory = "$registry"
+EOF
+  (cd "$work/peer-user" && cargo generate-lockfile --offline -q)
+else
+  echo "libbuild.sh: no syn 1, quote and proc-macro2 in $registry, so no peer" \
+    "(Debian: apt-get install librust-syn-dev librust-quote-dev librust-proc-macro2-dev)"
+fi
+
+# build NAME DIR TARGET [cargo args]: one `cargo build`, appending
+# "wall cpu" to $work/figures-NAME.
+build() {
+  local name="$1" dir="$2" target="$3"
+  shift 3
+  if ! python3 - "$work/figures-$name" "$work/log" "$dir" "$target" "$cpus" "$@" <<'EOF'; then
+import os, resource, subprocess, sys, time
+out, log, cwd, target, cpus, *extra = sys.argv[1:]
+env = dict(os.environ, CARGO_TARGET_DIR=target)
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+start = time.monotonic()
+with open(log, "w") as f:
+    code = subprocess.call(["taskset", "-c", cpus, "cargo", "build", "--offline", "-q", *extra],
+                           cwd=cwd, env=env, stdout=f, stderr=subprocess.STDOUT)
+wall = time.monotonic() - start
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
+with open(out, "a") as f:
+    f.write(f"{wall:.3f} {cpu:.3f}\n")
+sys.exit(code)
+EOF
     cat "$work/log" >&2
-    echo "libbuild.sh: the build failed" >&2
+    echo "libbuild.sh: the build of $name failed" >&2
     exit 1
   fi
-  t1=$(date +%s.%N)
-  python3 -c "print(f'{$t1 - $t0:.3f}')"
 }
-median() { sort -g | awk '{a[NR]=$1} END {printf "%.2f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}'; }
 
-ws=(); user=(); incr=()
 for ((i = 0; i < runs; i++)); do
-  rm -rf "$work/t-ws" "$work/t-user"
-  ws+=("$(seconds "$tree" "$work/t-ws")")
-  user+=("$(seconds "$work/user" "$work/t-user")")
+  last=()
+  [ $((i + 1)) -eq "$runs" ] && last=(--timings)
+  rm -rf "$work/t-user" "$work/t-peer"
+  if [ $((i % 2)) -eq 0 ] || [ "$peer" = no ]; then
+    build ours "$work/user" "$work/t-user" "${last[@]}"
+    [ "$peer" = no ] || build peer "$work/peer-user" "$work/t-peer"
+  else
+    build peer "$work/peer-user" "$work/t-peer"
+    build ours "$work/user" "$work/t-user" "${last[@]}"
+  fi
   touch "$tree/$touched"
-  incr+=("$(seconds "$tree" "$work/t-ws")")
+  build incr "$work/user" "$work/t-user"
+  if [ "$peer" = yes ]; then
+    touch "$work/peer/src/lib.rs"
+    build peer-alone "$work/peer-user" "$work/t-peer"
+  fi
 done
-m_ws=$(printf '%s\n' "${ws[@]}" | median)
-m_user=$(printf '%s\n' "${user[@]}" | median)
-m_incr=$(printf '%s\n' "${incr[@]}" | median)
-printf '%-34s %8s %6s\n' build seconds goal
-printf '%-34s %8s %6s\n' "clean, workspace" "$m_ws" "5"
-printf '%-34s %8s %6s\n' "clean, as a user's dependency" "$m_user" "5"
-printf '%-34s %8s %6s\n' "after touching $touched" "$m_incr" "-"
-if [ -n "${RESULTS:-}" ]; then
-  printf 'libbuild.clean=%s\nlibbuild.user=%s\nlibbuild.incr=%s\n' "$m_ws" "$m_user" "$m_incr" >>"$RESULTS"
-fi
+
+python3 - "$work" "$runs" "$peer" "$touched" "${RESULTS:-}" <<'EOF'
+import glob, json, re, statistics, sys
+work, runs, peer, touched, results = sys.argv[1:]
+
+def figures(name):
+    rows = [tuple(map(float, line.split())) for line in open(f"{work}/figures-{name}")]
+    return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows)
+
+rows = [("ours", "clean, as a user's dependency", "3.0", "5")]
+if peer == "yes":
+    rows.append(("peer", "peer: clean, syn and all", "-", "-"))
+    rows.append(("peer-alone", "peer: its crate alone, syn built", "-", "-"))
+rows.append(("incr", f"ours: after touching {touched}", "-", "-"))
+kv = {}
+print(f"{runs} run(s), pinned to two cores, dev profile; medians, seconds")
+print(f"{'build':<44} {'wall':>6} {'cpu':>6} {'goal wall':>9} {'goal cpu':>8}")
+for name, label, goal_wall, goal_cpu in rows:
+    wall, cpu = figures(name)
+    kv[name] = (wall, cpu)
+    print(f"{label:<44} {wall:>6.2f} {cpu:>6.2f} {goal_wall:>9} {goal_cpu:>8}")
+if peer == "yes":
+    print(f"ours / peer, clean: wall {kv['ours'][0] / kv['peer'][0]:.2f}, cpu {kv['ours'][1] / kv['peer'][1]:.2f}"
+          " (goal: wall below 1)")
+
+# Where the last clean build of ours spent its time.
+html = sorted(glob.glob(f"{work}/t-user/cargo-timings/cargo-timing-*.html"))
+if html:
+    text = open(html[-1]).read()
+    data = json.loads(re.search(r"const UNIT_DATA = (\[.*?\]);", text, re.S).group(1))
+    parts = []
+    for unit in data:
+        if unit["name"] == "zorvane-macro":
+            what = {"build-script": "build script compile", "build-script (run)": "its run (the C++)"}
+            parts.append(f"{what.get(unit['target'].strip(), 'the crate')} {unit['duration']:.2f} s")
+    print("last clean build of ours:", ", ".join(parts))
+
+if results:
+    with open(results, "a") as f:
+        for name, key in (("ours", "user"), ("incr", "incr"), ("peer", "peer"), ("peer-alone", "peer_alone")):
+            if name in kv:
+                f.write(f"libbuild.{key}={kv[name][0]:.2f}\nlibbuild.{key}_cpu={kv[name][1]:.2f}\n")
+EOF

@@ -87,9 +87,10 @@ for name, label in (("BM_Decode", "decode bridge buffer, tokens/s (M)"), ("BM_En
     b = bench.get(name)
     row(f"   {label}", f"{b['items_per_second'] / 1e6:.0f}" if b else "n/a", "-")
 
-row("3. clean cargo build of zorvane-macro, 2 cores, dev", "", "")
-row("   in this workspace", get("libbuild.clean", " s"), "<= 5 s")
-row("   as a user's dependency", get("libbuild.user", " s"), "<= 5 s")
+row("3. clean cargo build of zorvane-macro as a dependency, 2 cores, dev", "", "")
+row("   wall; CPU", get("libbuild.user", " s") + "; " + get("libbuild.user_cpu", " s"), "<= 3 s; <= 5 s")
+row("   the syn peer, wall; CPU", get("libbuild.peer", " s") + "; " + get("libbuild.peer_cpu", " s"), "more wall than ours")
+row("   the syn peer's crate alone, wall", get("libbuild.peer_alone", " s"), "-")
 row("   rebuild after touching one C++ file", get("libbuild.incr", " s"), "-")
 
 row("4. peak heap memory", "", "")

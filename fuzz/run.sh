@@ -18,7 +18,7 @@ if [ -z "${FUZZ_NO_BUILD:-}" ]; then
   # fuzzer-no-link instruments the core library too: without it libFuzzer
   # sees only the target's own edges and cannot steer into the lexer or parser.
   # The compiler by full path: CMake ignores CXX once the cache exists.
-  # Assertions stay on (the guard, builder and splice checks).
+  # Assertions stay on, for the harnesses' own.
   cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$(command -v "${CXX:-clang++}")" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DZV_FUZZ=ON -DZV_TESTS=OFF \
     -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null

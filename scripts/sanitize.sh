@@ -28,9 +28,8 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 . scripts/steps.sh
 
-# The parser's guard checks, the builder's closed-groups check and the
-# splice check are assertions: keep them on where the sanitizers run
-# (RelWithDebInfo would define NDEBUG).
+# The core's internal checks are on in every build; the tests' own
+# assertions stay on too (RelWithDebInfo would define NDEBUG).
 keep_asserts="-O2 -g"
 
 # build DIR SANITIZERS: the core and the C++ tests only. The compiler goes

@@ -7,8 +7,17 @@
 #include <string_view>
 
 #include "core/arena.h"
+#include "core/check.h"
 #include "core/codec.h"
 #include "core/expansions.h"
+
+#ifdef ZV_FAULT_SEAM
+// Only in the fault tests' build (tests/cpp/fault): ids from kFaultSeam on
+// run one of their deliberately broken expansions, so that each internal
+// check can be made to fail through the real entry point.
+constexpr std::uint32_t kFaultSeam = 1000;
+zv::TokenVec zv_fault_seam(std::uint32_t fault, const std::vector<zv::TokenVec>& inputs, zv::Arena& arena);
+#endif
 
 namespace {
 
@@ -23,19 +32,30 @@ ZvOutput failure(std::string_view what) noexcept {
   return ZvOutput{p, len, 1};
 }
 
+// What every expansion passes on its way out: the splice check, then the
+// output buffer.
+ZvOutput hand_out(const zv::TokenVec& out, const std::vector<zv::TokenVec>& inputs) {
+  zv::internal_check(zv::splices_intact(out, inputs), "a spliced input tree was edited");
+  zv::MallocBytes buf = zv::encode_output_malloc(out);
+  return ZvOutput{buf.data.release(), buf.len, 0};
+}
+
 ZvOutput run(std::uint32_t macro_id, const std::uint8_t* input, std::size_t input_len) {
+#ifdef ZV_FAULT_SEAM
+  if (macro_id >= kFaultSeam) {
+    auto inputs = zv::decode_streams(input, input_len);
+    if (!inputs) return failure("malformed token buffer");
+    zv::Arena arena;
+    return hand_out(zv_fault_seam(macro_id - kFaultSeam, *inputs, arena), *inputs);
+  }
+#endif
   const zv::MacroInfo* macro = zv::find_macro(macro_id);
   if (macro == nullptr) return failure("unknown macro id");
   auto inputs = zv::decode_streams(input, input_len);
   if (!inputs) return failure("malformed token buffer");
   if (inputs->size() != macro->streams) return failure("wrong number of token streams");
   zv::Arena arena;
-  zv::TokenVec out = zv::expand(macro->id, *inputs, arena);
-#ifndef NDEBUG
-  if (!zv::splices_intact(out, *inputs)) return failure("a spliced input tree was edited");
-#endif
-  zv::MallocBytes buf = zv::encode_output_malloc(out);
-  return ZvOutput{buf.data.release(), buf.len, 0};
+  return hand_out(zv::expand(macro->id, *inputs, arena), *inputs);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "core/builder.h"
 
-#include <cassert>
 #include <exception>
 
 #include "core/arena.h"
@@ -20,9 +19,10 @@ std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint3
   return {p, prefix.size() + n};
 }
 
-Builder::~Builder() {
-  // Unwinding may leave a group open; the output is dropped then anyway.
-  assert((open_.empty() || std::uncaught_exceptions() > 0) && "a group was opened and not closed");
+Builder::~Builder() noexcept(false) {
+  // A throw while unwinding would end the process.
+  if (std::uncaught_exceptions() > 0) return;
+  internal_check(open_.empty(), "an expansion opened a group and did not close it");
 }
 
 Builder& Builder::write(Template t) {
@@ -114,8 +114,7 @@ Builder& Builder::open_group(Delim delim, SpanId span, SpanId span_open, SpanId 
 
 Builder& Builder::close() {
   if (!out_) return *this;
-  assert(!open_.empty() && "close() without open()");
-  if (open_.empty()) return *this;
+  internal_check(!open_.empty(), "an expansion closed a group it did not open");
   const std::uint32_t at = open_.back();
   open_.pop_back();
   (*out_)[at].len = static_cast<std::uint32_t>(out_->size() - at - 1);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/check.h"
 #include "core/template.h"
 #include "core/token.h"
 
@@ -30,8 +31,10 @@ class Builder {
   explicit Builder(Arena& arena) : out_(nullptr), arena_(arena), span_(kCallSite) {}
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
-  // In a build with assertions, checks that every group opened was closed.
-  ~Builder();
+  // Checks that every group opened was closed, and fails the call if not;
+  // not while an exception unwinds through it, which drops the output
+  // anyway.
+  ~Builder() noexcept(false);
 
   // Inline so that a counting run adds up constants.
   Builder& q(Template tmpl) {
@@ -92,7 +95,7 @@ class Builder {
 // Runs `layout` (void(Builder&)) twice: first counting the tokens it writes,
 // then into a vector reserved to exactly that many, so that a large
 // expansion is written with one allocation. `layout` must write the same
-// tokens both times; only the second run touches the arena.
+// tokens both times (checked); only the second run touches the arena.
 template <class Layout>
 TokenVec build(Arena& arena, Layout&& layout) {
   std::size_t n;
@@ -103,8 +106,11 @@ TokenVec build(Arena& arena, Layout&& layout) {
   }
   TokenVec out;
   out.reserve(n);
-  Builder b(out, arena);
-  layout(b);
+  {
+    Builder b(out, arena);
+    layout(b);
+  }
+  internal_check(out.size() == n, "an expansion wrote another number of tokens than it counted");
   return out;
 }
 

@@ -1,12 +1,14 @@
 // Appends to memory that the caller sized for the worst case, so that no
-// write grows anything or checks more than an assertion.
+// write grows anything; each write checks that it fits, and a write that
+// would not fails the call.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "core/check.h"
 
 namespace zv {
 
@@ -14,33 +16,32 @@ class ByteWriter {
  public:
   ByteWriter(std::uint8_t* begin, std::size_t capacity) : begin_(begin), at_(begin), end_(begin + capacity) {}
 
-  // Overruns are caught by the assertions, which the sanitizer and fuzz
-  // builds keep on.
   void u8(std::uint8_t v) {
-    assert(at_ < end_);
+    need(1);
     *at_++ = v;
   }
   void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
   // Writes `c` if `when`, without a branch: the byte is stored either way
-  // and kept only then, so a write must follow that would cover it.
+  // and kept only then. It needs the room in both cases, so that the store
+  // stays inside the block; the write that follows covers a byte not kept.
   void ch_if(char c, bool when) {
-    assert(at_ < end_);
+    need(1);
     *at_ = static_cast<std::uint8_t>(c);
     at_ += when;
   }
   void u32(std::uint32_t v) {
-    assert(end_ - at_ >= 4);
+    need(4);
     put_u32(at_, v);
     at_ += 4;
   }
   void bytes(std::string_view s) {
-    assert(static_cast<std::size_t>(end_ - at_) >= s.size());
+    need(s.size());
     copy_short(at_, s.data(), s.size());
     at_ += s.size();
   }
   // Writes over four bytes already written, `at` bytes from the start.
   void patch_u32(std::size_t at, std::uint32_t v) {
-    assert(at + 4 <= size());
+    internal_check(at <= size() && size() - at >= 4, "token buffer patched outside what was written");
     put_u32(begin_ + at, v);
   }
 
@@ -48,6 +49,9 @@ class ByteWriter {
   std::uint8_t* begin() const { return begin_; }
 
  private:
+  void need(std::size_t n) const {
+    internal_check(static_cast<std::size_t>(end_ - at_) >= n, "token buffer written past its reserved size");
+  }
   // Texts are short: overlapping fixed-size copies stay inline, where a
   // memcpy of unknown length is a call.
   static void copy_short(std::uint8_t* to, const char* from, std::size_t n) {

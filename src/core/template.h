@@ -6,7 +6,8 @@
 // of punctuation characters is split greedily into Rust's operators (`::`,
 // `=>`, `->`, `&=`, `>>`, `..=`, …); inside one operator every character is
 // joint to the next and the last one is alone, so `Context<'_>|` is `>`
-// alone then `|` alone.
+// alone then `|` alone. Text the scanner cannot read as those tokens, as
+// rustc would lex it, stops the build (see cannot_lex).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,25 @@ constexpr bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '
 constexpr bool digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 constexpr bool delimiter(char c) { return delim_opened_by(c) != Delim::None || delim_closed_by(c) != Delim::None; }
+// The characters of proc_macro's punctuation, but `'`, which only opens a
+// lifetime here.
+constexpr bool punct_char(char c) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != std::string_view::npos; }
+
+// Not constexpr on purpose: reached while a template is compiled, it makes
+// the template a compile error, whose notes show this call and its reason.
+inline void cannot_lex(const char* why) { static_cast<void>(why); }
+
+// The end of the integer starting at i; one that rustc would lex as more
+// (`1.5` and `1.` are floats, `1e`, `1u8`, `0x1` carry letters) cannot be
+// read.
+constexpr std::size_t integer_end(std::string_view t, std::size_t i) {
+  std::size_t j = i;
+  while (j < t.size() && (digit(t[j]) || t[j] == '_')) ++j;
+  if (j < t.size() && ident_start(t[j])) cannot_lex("an integer with a suffix or exponent");
+  if (j < t.size() && t[j] == '.' && (j + 1 == t.size() || (t[j + 1] != '.' && !ident_start(t[j + 1]))))
+    cannot_lex("a float literal");
+  return j;
+}
 
 // Reads `t` into `sink`, which takes view(kind, text), punct(ch, spacing),
 // open(delim) and close().
@@ -41,19 +61,23 @@ constexpr void scan(std::string_view t, Sink& sink) {
       sink.view(TokKind::Ident, t.substr(i, j - i));
       i = j;
     } else if (digit(c)) {
-      std::size_t j = i + 1;
-      while (j < t.size() && ident_char(t[j])) ++j;
+      const std::size_t j = integer_end(t, i);
       sink.view(TokKind::Literal, t.substr(i, j - i));
       i = j;
     } else if (c == '"') {
       std::size_t j = i + 1;
       while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
-      j = j < t.size() ? j + 1 : t.size();
+      if (j >= t.size()) {
+        cannot_lex("an unterminated string");
+        j = t.size() - 1;
+      }
+      ++j;
       sink.view(TokKind::Literal, t.substr(i, j - i));
       i = j;
     } else if (c == '\'' && i + 1 < t.size() && ident_start(t[i + 1])) {
       std::size_t j = i + 2;
       while (j < t.size() && ident_char(t[j])) ++j;
+      if (j < t.size() && t[j] == '\'') cannot_lex("a character literal");
       sink.punct('\'', Spacing::Joint);
       sink.view(TokKind::Ident, t.substr(i + 1, j - i - 1));
       i = j;
@@ -70,6 +94,8 @@ constexpr void scan(std::string_view t, Sink& sink) {
              !(t[j] == '\'' && j + 1 < t.size() && ident_start(t[j + 1])))
         ++j;
       std::string_view run = t.substr(i, j - i);
+      for (char p : run)
+        if (!punct_char(p)) cannot_lex(p == '\'' ? "a character literal or a lone `'`" : "a character that is no token");
       while (!run.empty()) {
         const std::size_t n = glued_len(run);
         for (std::size_t k = 0; k < n; ++k) sink.punct(run[k], k + 1 < n ? Spacing::Joint : Spacing::Alone);
@@ -114,7 +140,7 @@ struct Sizes {
   std::uint32_t boundaries = 0;
 };
 
-constexpr Sizes measure(std::string_view t) {
+consteval Sizes measure(std::string_view t) {
   struct Sink {
     Sizes sizes;
     std::uint32_t depth = 0;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/check.h"
+
 namespace zv {
 
 namespace {
@@ -279,11 +281,11 @@ RunClass write_run(TokenSpan toks, const RunClass* classes, std::uint32_t begin,
         break;
       case RunClass::Group:
         out.ch(open_char(t.delim));
-        assert(open < kMaxRunDepth);
+        internal_check(open < kMaxRunDepth, "a text run nests deeper than its classification allows");
         closes[open++] = {i + 1 + t.len, close_char(t.delim)};
         break;
       default:
-        assert(c != RunClass::None);
+        internal_check(c != RunClass::None, "a text run holds a token classified as an entry");
         out.ch(t.ch);
         break;
     }

@@ -69,9 +69,14 @@ static_assert([] {
 // last one of any spacing) starts with: the longest glued one, else 1; 0
 // when empty.
 constexpr std::size_t glued_len(std::string_view chars) {
-  for (std::string_view op : kGluedOps)
-    if (chars.substr(0, op.size()) == op) return op.size();
-  return chars.empty() ? 0 : 1;
+  if (chars.empty()) return 0;
+  for (std::string_view op : kGluedOps) {
+    if (op[0] != chars[0] || op.size() > chars.size()) continue;
+    std::size_t k = 1;
+    while (k < op.size() && op[k] == chars[k]) ++k;
+    if (k == op.size()) return op.size();
+  }
+  return 1;
 }
 
 struct Token {

@@ -1,9 +1,8 @@
 #include "select/pieces.h"
 
-#include <stdexcept>
-
 #include "core/arena.h"
 #include "core/builder.h"
+#include "core/check.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -43,7 +42,7 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
   syntax::Parser p(e.tokens, arena);
   e.item = p.parse_enum_item();
   // The tokens are our own; failing to read them back is a bug, not input.
-  if (!e.item || !p.at_end()) throw std::logic_error("select: generated result enum does not parse");
+  internal_check(e.item && p.at_end(), "select: generated result enum does not parse");
   return e;
 }
 
@@ -102,7 +101,9 @@ void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& varian
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::"_q).append(one(variant_idents[i]));
-    b.open(Delim::Paren).append(syntax::slice(input, pat->range)).close();
+    b.open(Delim::Paren);
+    syntax::print_pat(input, *pat, b);
+    b.close();
     b.q("=>"_q);
     syntax::print_expr(input, *body, b);
     b.q(","_q);

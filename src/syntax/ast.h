@@ -31,13 +31,18 @@ inline std::uint32_t look_through(TokenSpan toks, std::uint32_t i) {
 
 // The invisible groups (`macro_rules!` fragments) of more than one tree that
 // rustc would read apart if it lost their grouping: one read as an operand,
-// or a whole arm body or statement that starts with a block-like
-// expression. rustc does forget the grouping of a group that comes back
-// among tokens a macro built (`x * ⟦1 + 2⟧` reads as `x * 1 + 2`), so the
-// printer parenthesizes these.
+// a whole arm body or statement that starts with a block-like expression,
+// a head holding a struct literal, a type or pattern that a prefix would
+// split (`&⟦dyn A + B⟧`, `&⟦mut v⟧`). rustc does forget the grouping of a
+// group that comes back among tokens a macro built (`x * ⟦1 + 2⟧` reads as
+// `x * 1 + 2`), so the printer parenthesizes these; and the statement
+// fragments that would run into what follows them, which it ends with `;`.
 struct ParenFragments {
+  static constexpr std::uint8_t kEndsStmt = 0x80;
   const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
-  bool has(std::uint32_t index) const { return marks && marks[index]; }
+  bool has(std::uint32_t index) const { return marks && (marks[index] & ~kEndsStmt); }
+  bool ends_stmt(std::uint32_t index) const { return marks && (marks[index] & kEndsStmt); }
+  bool any(std::uint32_t index) const { return marks && marks[index]; }
 };
 
 struct Expr {
@@ -53,6 +58,7 @@ struct Expr {
 
 struct Pat {
   Range range;
+  ParenFragments paren_fragments;
 };
 
 struct FnItem {

@@ -1,11 +1,11 @@
 // The cursor over the flat token array and the error primitives every
 // grammar rule shares: spans for a failure, the messages of the general
 // rules, the lookahead set, and the checks after a successful grammar.
-#include <cassert>
 #include <string>
 #include <utility>
 
 #include "core/arena.h"
+#include "core/check.h"
 #include "syntax/parser.h"
 
 namespace zv::syntax {
@@ -104,7 +104,7 @@ void Parser::bump() {
 
 Parser::GroupScope::GroupScope(Parser& p)
     : p_(p), group_(p.pos_), saved_end_(p.end_), saved_group_(p.scope_group_) {
-  assert(p.pos_ < p.end_ && p.toks_[group_].is_group() && "no group at the cursor");
+  internal_check(p.pos_ < p.end_ && p.toks_[group_].is_group(), "parser: entered a group where there is none");
   p.scope_group_ = group_;
   p.end_ = group_ + 1 + p.toks_[group_].len;
   p.pos_ = group_ + 1;
@@ -127,8 +127,8 @@ Parser::Mark Parser::mark() const {
 }
 
 void Parser::reset(const Mark& m) {
-  assert(m.end == end_ && m.group == scope_group_ && m.depth == depth_ &&
-         "a guard made after the mark is still open");
+  internal_check(m.end == end_ && m.group == scope_group_ && m.depth == depth_,
+                 "parser: reset to a mark while a scope made after it is open");
   for (std::uint32_t i = m.pos; paren_marks_ && i < pos_; ++i) paren_marks_[i] = 0;
   pos_ = m.pos;
   unfinished_token_ = m.unfinished;
@@ -239,7 +239,9 @@ std::size_t Parser::glued_len_at(std::uint32_t i) const {
 }
 
 bool Parser::op_at(std::uint32_t i, std::string_view op) const {
-  return chars_at(i, op) && glued_len_at(i) == op.size();
+  if (!chars_at(i, op)) return false;
+  // Nothing glues onto a last character that stands alone.
+  return toks_[i + op.size() - 1].spacing != Spacing::Joint || glued_len_at(i) == op.size();
 }
 
 bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }
@@ -368,7 +370,9 @@ void Parser::Lookahead::fail() {
 
 Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   if (p.failed()) return;
-  if (!p.stack_.has_room()) {
+  // The count decides on every thread that has the stack the bound needs;
+  // the stack check only on smaller ones.
+  if (p.depth_ >= kMaxNesting || !p.stack_.has_room()) {
     p.fail("nesting too deep");
     return;
   }
@@ -395,7 +399,7 @@ void Parser::fail_at(SpanId span, std::string message) {
 }
 
 const Error& Parser::error() const {
-  assert(error_ && "error() without a failure");
+  internal_check(error_.has_value(), "parser: asked for the error of a parse that did not fail");
   return *error_;
 }
 

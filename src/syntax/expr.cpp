@@ -1,6 +1,8 @@
 // Expressions: precedence climbing over rustc's operator table, with its
 // restrictions (no struct literal in scrutinees; statement position, where
 // a block-like expression ends the statement).
+#include <array>
+
 #include "core/arena.h"
 #include "syntax/parser.h"
 
@@ -56,6 +58,43 @@ constexpr OpEntry kOps[] = {
 
 constexpr OpEntry kCast = {"as", kPrecCast};
 
+// The characters that begin an entry of kOps, for a quick "no operator".
+constexpr std::array<bool, 256> kOpFirstChars = [] {
+  std::array<bool, 256> first{};
+  for (const OpEntry& op : kOps) first[static_cast<unsigned char>(op.text[0])] = true;
+  return first;
+}();
+
+// The keywords that can begin an expression, each with the form it
+// begins: can_begin_expr and expr_word both read this one table. `box` and
+// `do` begin one for rustc (under feature gates), but no rule here reads it.
+enum class WordForm : std::uint8_t {
+  Value, If, Match, Loop, For, Unsafe, Const, Try, AsyncGen, Closure, Jump, Let, Path, Unread,
+};
+
+struct ExprKeyword {
+  std::string_view word;
+  WordForm form;
+};
+
+constexpr ExprKeyword kExprKeywords[] = {
+    {"true", WordForm::Value},       {"false", WordForm::Value},    {"_", WordForm::Value},
+    {"if", WordForm::If},            {"match", WordForm::Match},    {"loop", WordForm::Loop},
+    {"while", WordForm::Loop},       {"for", WordForm::For},        {"unsafe", WordForm::Unsafe},
+    {"const", WordForm::Const},      {"try", WordForm::Try},        {"async", WordForm::AsyncGen},
+    {"move", WordForm::Closure},     {"static", WordForm::Closure}, {"return", WordForm::Jump},
+    {"yield", WordForm::Jump},       {"become", WordForm::Jump},    {"break", WordForm::Jump},
+    {"continue", WordForm::Jump},    {"let", WordForm::Let},        {"self", WordForm::Path},
+    {"Self", WordForm::Path},        {"super", WordForm::Path},     {"crate", WordForm::Path},
+    {"box", WordForm::Unread},       {"do", WordForm::Unread},
+};
+
+const ExprKeyword* find_expr_keyword(std::string_view w) {
+  for (const ExprKeyword& k : kExprKeywords)
+    if (k.word == w) return &k;
+  return nullptr;
+}
+
 bool is_tuple_index(std::string_view s) {
   // `0`, or `0.1` as the host hands `x.0.1` over.
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
@@ -89,12 +128,49 @@ Expr* Parser::parse_expr_r(Restrictions r) {
   return e;
 }
 
-void Parser::mark_fragment() {
-  const Token& g = toks_[pos_];
-  // One tree has no grouping to lose.
-  if (g.len == 0 || toks_[pos_ + 1].next(pos_ + 1) == pos_ + 1 + g.len) return;
+void Parser::mark_group(std::uint32_t group, std::uint8_t bits) {
   if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
-  paren_marks_[pos_] |= kOperandFragment;
+  paren_marks_[group] |= bits;
+}
+
+bool Parser::holds_several_trees(std::uint32_t group) const {
+  const Token& g = toks_[group];
+  return g.len > 0 && toks_[group + 1].next(group + 1) != group + 1 + g.len;
+}
+
+bool Parser::fragment_top_has(std::uint32_t group, bool (*pick)(const Token&)) const {
+  const std::uint32_t end = group + 1 + toks_[group].len;
+  for (std::uint32_t i = group + 1; i < end;) {
+    const Token& t = toks_[i];
+    if (t.is_group(Delim::None)) {
+      ++i;  // into it: its content follows flat
+      continue;
+    }
+    if (pick(t)) return true;
+    i = t.next(i);
+  }
+  return false;
+}
+
+namespace {
+
+// `continue`, `break`, `return`, `yield`: alone they read what follows as
+// their label or operand (`⟦continue⟧ as u8`).
+bool takes_operand(const Token& t) {
+  return t.is_ident("continue") || t.is_ident("break") || t.is_ident("return") || t.is_ident("yield");
+}
+
+bool is_brace_group(const Token& t) { return t.is_group(Delim::Brace); }
+
+}  // namespace
+
+void Parser::mark_fragment(Restrictions r) {
+  // One tree has no grouping to lose, but for a keyword that takes an operand.
+  if (!holds_several_trees(pos_) && !takes_operand(toks_[look_through(toks_, pos_)])) return;
+  mark_group(pos_, kOperandFragment);
+  // A head ends at a brace of its top level: `if ⟦k == P { a }⟧ {`.
+  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(pos_) && fragment_top_has(pos_, is_brace_group))
+    mark_group(pos_, kSplitByPosition);
 }
 
 void Parser::mark_block_like_first(std::uint32_t begin) {
@@ -113,10 +189,10 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   const OpEntry* found = nullptr;
   if (t->is_ident("as")) {
     found = &kCast;
-  } else if (t->is_punct()) {
-    const std::size_t n = glued_len_at(pos_);
+  } else if (t->is_punct() && kOpFirstChars[static_cast<unsigned char>(t->ch)]) {
+    const std::size_t n = t->spacing == Spacing::Joint ? glued_len_at(pos_) : 1;
     for (const OpEntry& op : kOps) {
-      if (op.text.size() == n && chars_at(pos_, op.text)) {
+      if (op.text[0] == t->ch && op.text.size() == n && chars_at(pos_, op.text)) {
         found = &op;
         break;
       }
@@ -136,16 +212,7 @@ bool Parser::can_begin_expr(Restrictions r) const {
     case TokKind::Literal: return true;
     case TokKind::Group:
       return !(t->delim == Delim::Brace && r.has(Restriction::NoStructLiteral));
-    case TokKind::Ident: {
-      if (!is_reserved_word(t->text)) return true;
-      static constexpr std::string_view kStarts[] = {
-          "async", "break", "const",  "continue", "false", "for",  "if",   "let",  "loop",
-          "match", "move",  "return", "true",     "unsafe", "while", "self", "Self", "super",
-          "crate", "_",     "static", "yield",    "box",   "do",   "try",  "become"};
-      for (std::string_view k : kStarts)
-        if (t->text == k) return true;
-      return false;
-    }
+    case TokKind::Ident: return !is_reserved_word(t->text) || find_expr_keyword(t->text);
     case TokKind::Punct:
       switch (t->ch) {
         case '!': case '-': case '*': case '&': case '|': case '<': case '#':
@@ -167,14 +234,16 @@ bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
   // meaning unparenthesized (and parentheses would draw unused_parens),
   // unless a statement or arm would end after its block-like start.
   if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
-    paren_marks_[begin] &= r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0;
+    paren_marks_[begin] &= (r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0) | kSplitByPosition;
   return true;
 }
 
 bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
   DepthGuard depth(*this);
   if (!depth) return false;
-  const Restrictions sub = r.without(kStmtBits);
+  // `let` stands only as an operand of a condition's chain of `&&`.
+  const bool let_anywhere = r.has(Restriction::LetInGuard);
+  const Restrictions sub = r.without(let_anywhere ? kStmtBits : kStmtBits | kAllowLet);
   // A prefix range takes what follows as its end and stands alone.
   if (peek_op("..") || peek_op("..=")) {
     bool inclusive = peek_op("..=");
@@ -199,9 +268,15 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     int prec = peek_binop(&len, &non_assoc, &right_assoc);
     if (prec == kPrecNone || prec < min_prec) return true;
     if (non_assoc && last_prec == prec) {
-      if (prec == kPrecRange) return true;
       fail("comparison operators cannot be chained");
       return false;
+    }
+    if (f.let_token != kNone && !let_anywhere && !let_chain_continues(f, prec, len)) return false;
+    if (prec == kPrecAnd) {
+      for (int k = 0; k < len; ++k) bump();
+      if (!expr_and_rhs(r, f)) return false;
+      last_prec = prec;
+      continue;
     }
     f = ExprFacts{f.begin};
     last_prec = prec;
@@ -212,15 +287,36 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     }
     ExprFacts rhs{pos_};
     if (prec == kPrecRange) {
-      // `a..` may end here; `a..=` needs its end.
-      if (len == 3 || can_begin_expr(r)) {
-        if (!expr_assoc(sub, kPrecRange + 1, rhs)) return false;
-      }
-      continue;
+      // `a..` may end here; `a..=` needs its end. No operator applies to
+      // a range, with its end or without: `a.. as u8` ends before `as`.
+      if (len == 3 || can_begin_expr(r)) return expr_assoc(sub, kPrecRange + 1, rhs);
+      return true;
     }
     int next_min = right_assoc ? prec : prec + 1;
     if (!expr_assoc(sub, next_min, rhs)) return false;
+    f.lazy_op = prec == kPrecOr ? '|' : 0;
   }
+}
+
+// The right side of `&&`, which may be a `let` of the condition's chain.
+bool Parser::expr_and_rhs(Restrictions r, ExprFacts& f) {
+  const std::uint32_t chain_let = f.let_token;
+  f = ExprFacts{f.begin};
+  ExprFacts rhs{pos_};
+  if (!expr_assoc(r.without(kStmtBits), kPrecAnd + 1, rhs)) return false;
+  f.let_token = chain_let != kNone ? chain_let : rhs.let_token;
+  f.lazy_op = '&';
+  return true;
+}
+
+bool Parser::let_chain_continues(const ExprFacts& f, int prec, int len) {
+  if (prec == kPrecAnd) return true;
+  if (prec == kPrecOr && len == 2) {
+    fail("`||` operators are not supported in let chain conditions");
+    return false;
+  }
+  fail_at(toks_[f.let_token].span, "expected expression, found `let` statement");
+  return false;
 }
 
 bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
@@ -246,7 +342,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
     if (!depth) return false;
     ExprFacts operand{pos_};
     f = ExprFacts{f.begin};
-    return expr_unary(r.without(kStmtStart), operand);
+    return expr_unary(r.has(Restriction::LetInGuard) ? r.without(kStmtStart) : r.without(kStmtStart | kAllowLet), operand);
   }
   if (!expr_postfix(r, f)) return false;
   if (attrs) f.is_single_ident = false;
@@ -292,6 +388,12 @@ bool Parser::expr_dot() {
   const Token* t = peek();
   if (t && t->is_ident("await")) {
     bump();
+    // rustc takes `x.await()` for a mistaken method call.
+    const Token* g = peek();
+    if (g && g->is_group(Delim::Paren) && g->len == 0) {
+      fail_at(g->span_open, "incorrect use of `await`");
+      return false;
+    }
     return true;
   }
   if (t && t->is_literal()) {
@@ -302,7 +404,13 @@ bool Parser::expr_dot() {
     bump();  // `x.0.1` arrives as one literal: two field accesses
     return true;
   }
-  if (!expect_ident()) return false;
+  // A field or method name is a path segment: `x.self` reads, to fail
+  // in type checking.
+  if (t && is_path_keyword(*t)) {
+    bump();
+  } else if (!expect_ident()) {
+    return false;
+  }
   bool turbofish = false;
   if (peek_punct("::")) {
     bump();
@@ -320,11 +428,7 @@ bool Parser::expr_dot() {
 
 bool Parser::expr_call_args() {
   GroupScope group(*this);
-  while (!at_end()) {
-    if (!parse_expr_r({})) return false;
-    if (!at_end() && !expect_punct(",")) return false;
-  }
-  return true;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
@@ -334,12 +438,18 @@ bool Parser::expr_primary(Restrictions r, ExprFacts& f) {
     case TokKind::Literal:
       bump();
       return true;
-    case TokKind::Group: return expr_group(f);
+    case TokKind::Group: return expr_group(r, f);
     case TokKind::Punct:
       if (peek_lifetime()) return expr_labeled(f);
       if (t->ch == '|') return expr_closure(r);
       if (peek_punct("::") || t->ch == '<') {
+        const SpanId start = t->span;
+        const bool qualified = t->ch == '<';
         if (!parse_path(PathStyle::Expr)) return false;
+        if (qualified && peek_op("!") && peek(1) && peek(1)->is_group() && peek(1)->delim != Delim::None) {
+          fail_at(start, "macros cannot use qualified paths");
+          return false;
+        }
         return expr_after_path(r, f, false);
       }
       break;
@@ -353,9 +463,9 @@ bool Parser::expr_missing() {
   return false;
 }
 
-bool Parser::expr_group(ExprFacts& f) {
+bool Parser::expr_group(Restrictions r, ExprFacts& f) {
   switch (peek()->delim) {
-    case Delim::None: return expr_fragment(f);
+    case Delim::None: return expr_fragment(r, f);
     case Delim::Paren: return expr_paren();
     case Delim::Bracket: return expr_array();
     case Delim::Brace:
@@ -365,12 +475,12 @@ bool Parser::expr_group(ExprFacts& f) {
   return false;
 }
 
-bool Parser::expr_fragment(ExprFacts& f) {
+bool Parser::expr_fragment(Restrictions r, ExprFacts& f) {
   if (peek_lifetime()) return expr_labeled(f);  // `$l: loop`
   // A fragment from `macro_rules!`: one whole expression. It is
   // block-like when that is (a statement or arm ends after it,
   // as rustc has it), and one identifier still names a place.
-  mark_fragment();
+  mark_fragment(r);
   GroupScope group(*this);
   ExprFacts inner{pos_};
   if (!expr_assoc({}, 0, inner)) return false;
@@ -383,35 +493,61 @@ bool Parser::expr_fragment(ExprFacts& f) {
 // An expression that starts with an identifier or keyword.
 bool Parser::expr_word(Restrictions r, ExprFacts& f) {
   const Token* t = peek();
-  std::string_view w = t->text;
-  if (w == "true" || w == "false" || w == "_") {
-    bump();
-    return true;
+  if (!is_reserved_word(t->text)) {
+    if (t->text == "gen" && peek_gen_form(r)) return expr_async_or_gen(r);
+    return expr_path(r, f);
   }
-  if (w == "if" || w == "match" || w == "loop" || w == "while" || (w == "for" && !peek_punct("<", 1))) {
-    f.block_like = true;
-    if (w == "if") return expr_if();
-    if (w == "match") return expr_match();
-    return expr_block_after_kw();
-  }
-  // `try { }` and `yield` are unstable but still rustc's syntax: read
-  // them, and leave the feature gate to the compiler.
-  if (w == "unsafe" || ((w == "const" || w == "try") && peek_block(1))) {
-    bump();
-    f.block_like = true;
-    return parse_block();
-  }
-  if (w == "async" || (w == "gen" && peek_gen_form(r))) return expr_async_or_gen(r);
-  if (w == "move" || w == "for" || w == "static" || (w == "const" && peek_const_closure()))
-    return expr_closure(r);
-  if (w == "return" || w == "yield" || w == "become" || w == "break" || w == "continue") return expr_jump(r);
-  if (w == "let" && r.has(Restriction::AllowLet)) return expr_let(r);
-  if (!is_reserved_word(w) || is_path_keyword(*t)) {
-    bool single = false;
-    if (!parse_path(PathStyle::Expr, &single)) return false;
-    return expr_after_path(r, f, single);
+  const ExprKeyword* k = find_expr_keyword(t->text);
+  switch (k ? k->form : WordForm::Unread) {
+    case WordForm::Value:
+      bump();
+      return true;
+    case WordForm::If:
+      f.block_like = true;
+      return expr_if();
+    case WordForm::Match:
+      f.block_like = true;
+      return expr_match();
+    case WordForm::For:
+      if (peek_punct("<", 1)) return expr_closure(r);  // `for<'a> |x| …`
+      [[fallthrough]];
+    case WordForm::Loop:
+      f.block_like = true;
+      return expr_block_after_kw();
+    // `try { }` and `yield` are unstable but still rustc's syntax: read
+    // them, and leave the feature gate to the compiler.
+    case WordForm::Try:
+      if (peek_block(1)) return expr_block_after_word(f);
+      break;
+    case WordForm::Const:
+      if (peek_block(1)) return expr_block_after_word(f);
+      if (peek_const_closure()) return expr_closure(r);
+      break;
+    case WordForm::Unsafe: return expr_block_after_word(f);
+    case WordForm::AsyncGen: return expr_async_or_gen(r);
+    case WordForm::Closure: return expr_closure(r);
+    case WordForm::Jump: return expr_jump(r);
+    case WordForm::Let:
+      if (!r.has(Restriction::AllowLet)) break;
+      f.let_token = pos_;
+      return expr_let(r);
+    case WordForm::Path: return expr_path(r, f);
+    case WordForm::Unread: break;
   }
   return expr_missing();
+}
+
+// `unsafe { }`, `const { }`, `try { }`: the word, then the block.
+bool Parser::expr_block_after_word(ExprFacts& f) {
+  bump();
+  f.block_like = true;
+  return parse_block();
+}
+
+bool Parser::expr_path(Restrictions r, ExprFacts& f) {
+  bool single = false;
+  if (!parse_path(PathStyle::Expr, &single)) return false;
+  return expr_after_path(r, f, single);
 }
 
 // `async`, `gen` and `async gen` blocks alike (not block-like), or closures.
@@ -461,8 +597,14 @@ bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
 bool Parser::parse_struct_body(StructOf of) {
   GroupScope group(*this);
   while (!at_end()) {
+    const std::uint32_t attrs = pos_;
     if (!parse_outer_attrs()) return false;
     if ((peek_op("..") || peek_op("..."))) {
+      // The base (or rest) takes no attributes.
+      if (pos_ != attrs) {
+        fail("expected identifier");
+        return false;
+      }
       bump();
       bump();
       // The rest must close the fields; an expression's may name a base,
@@ -490,37 +632,21 @@ bool Parser::expr_struct_field() {
 
 bool Parser::expr_paren() {
   GroupScope group(*this);
-  bool ok = true;
-  if (!at_end()) {
-    ok = parse_expr_r({}) != nullptr;
-    // One element without a comma is a parenthesized expression, whose
-    // content is read by a single rule; after a comma it is a tuple.
-    if (ok && peek_punct(",")) {
-      while (ok && eat_punct(",") && !at_end()) {
-        ok = parse_expr_r({}) != nullptr;
-        if (ok && !at_end() && !peek_punct(",")) ok = expect_punct(",");
-      }
-    }
-  }
-  return ok;
+  if (at_end()) return true;
+  if (!parse_expr_r({})) return false;
+  // One element without a comma is a parenthesized expression, whose
+  // content is read by a single rule; after a comma it is a tuple.
+  if (!eat_punct(",")) return true;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 bool Parser::expr_array() {
   GroupScope group(*this);
-  bool ok = true;
-  if (!at_end()) {
-    ok = parse_expr_r({}) != nullptr;
-    if (ok && peek_punct(";")) {
-      bump();
-      ok = parse_expr_r({}) != nullptr;
-    } else {
-      while (ok && !at_end()) {
-        ok = expect_punct(",");
-        if (ok && !at_end()) ok = parse_expr_r({}) != nullptr;
-      }
-    }
-  }
-  return ok;
+  if (at_end()) return true;
+  if (!parse_expr_r({})) return false;
+  if (eat_punct(";")) return parse_expr_r({}) != nullptr;
+  if (!at_end() && !expect_punct(",")) return false;
+  return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
 }  // namespace zv::syntax

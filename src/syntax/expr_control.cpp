@@ -36,7 +36,7 @@ bool Parser::expr_match_arms() {
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
     if (ok && eat_keyword("if")) {
       ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
+      ok = expr_assoc(kGuard, 0, guard);
     }
     ok = ok && expect_punct("=>");
     ExprFacts body{pos_};
@@ -132,7 +132,9 @@ bool Parser::expr_closure(Restrictions r) {
   } else if (peek_punct("|")) {
     bump();
     while (!peek_punct("|")) {
-      if (!parse_outer_attrs() || !parse_pat_single()) return false;
+      if (!parse_outer_attrs()) return false;
+      mark_pat_operand(false);
+      if (!parse_pat_single()) return false;
       if (peek_op(":")) {
         bump();
         if (!parse_type()) return false;

@@ -239,6 +239,8 @@ bool Parser::parse_where_clause() {
   if (!peek_keyword("where")) return true;
   bump();
   for (;;) {
+    // Attributes on a predicate are unstable, but rustc reads them.
+    if (!parse_outer_attrs()) return false;
     if (peek_lifetime()) {
       if (!parse_lifetime()) return false;
       if (!expect_punct(":")) return false;
@@ -248,8 +250,13 @@ bool Parser::parse_where_clause() {
         if (!parse_for_binder()) return false;
       }
       if (!parse_type()) return false;
-      if (!expect_punct(":")) return false;
-      if (!parse_bounds()) return false;
+      // `T = U`: an equality predicate, which rustc parses and refuses later.
+      if (peek_op("=")) {
+        bump();
+        if (!parse_type()) return false;
+      } else if (!expect_punct(":") || !parse_bounds()) {
+        return false;
+      }
     } else {
       break;
     }

@@ -257,18 +257,29 @@ bool Parser::parse_fn_body(FnItem* out) {
 
 bool Parser::parse_fn_params(ParamsOf of) {
   GroupScope group(*this);
-  while (!at_end()) {
+  for (bool first = true; !at_end(); first = false) {
     if (!parse_outer_attrs()) return false;
     // `...`: the rest of a C variadic function's parameters.
-    if (!eat_punct("...") && !(of == ParamsOf::FnItem ? parse_fn_param() : parse_fn_ptr_param())) return false;
+    if (eat_punct("...")) {
+    } else if (of == ParamsOf::FnPtr) {
+      if (!parse_fn_ptr_param()) return false;
+    } else {
+      const SpanId at = position_span();
+      if (parse_self_param()) {
+        if (!first) {
+          fail_at(at, "unexpected `self` parameter in function");
+          return false;
+        }
+      } else if (failed() || !parse_fn_param()) {
+        return false;
+      }
+    }
     if (!at_end() && !expect_punct(",")) return false;
   }
   return !failed();
 }
 
 bool Parser::parse_fn_param() {
-  if (parse_self_param()) return true;
-  if (failed()) return false;
   return parse_pat_single() && expect_punct(":") && (eat_punct("...") || parse_type());
 }
 

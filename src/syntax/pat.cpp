@@ -19,7 +19,21 @@ Pat* Parser::parse_pat_top() {
   }
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
+}
+
+void Parser::mark_pat_operand(bool after_ref) {
+  if (!peek_group(Delim::None) || !holds_several_trees(pos_)) return;
+  // `v @ ⟦A | B⟧` binds in one alternative, `|⟦A | B⟧|` ends the closure's
+  // parameters early; `&⟦0..⟧` is ambiguous and `&⟦mut v⟧` a `&mut` pattern.
+  auto alternatives = [](const Token& t) { return t.is_punct('|'); };
+  auto range_or_alternatives = [](const Token& t) { return t.is_punct('|') || t.is_punct('.'); };
+  std::uint32_t first = pos_ + 1;
+  while (toks_[first].is_group(Delim::None) && toks_[first].len > 0) ++first;
+  bool split = after_ref ? toks_[first].is_ident("mut") || fragment_top_has(pos_, range_or_alternatives)
+                         : fragment_top_has(pos_, alternatives);
+  if (split) mark_group(pos_, kSplitByPosition);
 }
 
 bool Parser::can_begin_range_end() const {
@@ -67,17 +81,13 @@ bool Parser::pat_range_end() {
 
 bool Parser::pat_list() {
   GroupScope group(*this);
-  bool ok = true;
-  while (ok && !at_end()) {
-    ok = parse_pat_top() != nullptr;
+  return comma_list([this] {
+    if (!parse_pat_top()) return false;
     // A guard pattern: `(x if x > 0)`.
-    if (ok && eat_keyword("if")) {
-      ExprFacts guard{pos_};
-      ok = expr_assoc(kAllowLet, 0, guard);
-    }
-    if (ok && !at_end()) ok = expect_punct(",");
-  }
-  return ok;
+    if (!eat_keyword("if")) return true;
+    ExprFacts guard{pos_};
+    return expr_assoc(kGuard, 0, guard);
+  });
 }
 
 // `a: p`, `0: p`, or the shorthand `x`, `ref x`, `mut x`, `ref mut x`,
@@ -105,6 +115,7 @@ Pat* Parser::parse_pat_single() {
   if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
   p->range = {begin, pos_};
+  p->paren_fragments = paren_fragments();
   return p;
 }
 
@@ -142,13 +153,14 @@ bool Parser::pat_operand(bool* range_start) {
   if (t->is_punct('&')) {
     bump();  // `&&p` is two reference patterns: the next `&` is the operand's
     eat_keyword("mut");
-    return parse_pat_single() != nullptr;
+    mark_pat_operand(true);
+    return pat_not_range();
   }
   if (peek_punct("..")) return pat_range_tail();  // `..` alone is the rest pattern
   if (t->is_ident("box")) {
     // Unstable, but rustc still reads it; the feature gate is its own.
     bump();
-    return parse_pat_single() != nullptr;
+    return pat_not_range();
   }
   if (t->is_ident("_")) {
     bump();
@@ -165,6 +177,23 @@ bool Parser::pat_operand(bool* range_start) {
     return pat_path_start(range_start);
   fail("expected a pattern");
   return false;
+}
+
+// The operand of `&` or `box`, which rustc does not let be a range:
+// `&0..=9` must be `&(0..=9)` (the old `&0...9` excepted).
+bool Parser::pat_not_range() {
+  const std::uint32_t begin = pos_;
+  if (!parse_pat_single()) return false;
+  for (std::uint32_t i = begin; i < pos_; i = toks_[i].next(i)) {
+    if (toks_[i].is_punct('@')) return true;  // `x @ 1..` binds, the range is its subpattern
+    if (!toks_[i].is_punct('.')) continue;
+    if (chars_at(i, "...")) return true;
+    if (i == begin && i + 2 == pos_) return true;  // `..`, the rest pattern
+    fail_at(toks_[begin].is_group() ? toks_[begin].span_open : toks_[begin].span,
+            "the range pattern here has ambiguous interpretation");
+    return false;
+  }
+  return true;
 }
 
 // An invisible group: a fragment, which a `$p:path` may extend into a
@@ -189,6 +218,7 @@ bool Parser::pat_binding() {
   if (!expect_ident()) return false;
   if (!peek_punct("@")) return true;
   bump();
+  mark_pat_operand(false);
   return parse_pat_single() != nullptr;
 }
 
@@ -198,6 +228,7 @@ bool Parser::pat_path_start(bool* range_start) {
   if (t->is_ident() && !is_reserved_word(t->text) && peek(1) && peek(1)->is_punct('@')) {
     bump();
     bump();
+    mark_pat_operand(false);
     return parse_pat_single() != nullptr;
   }
   if (!parse_path(PathStyle::Expr)) return false;

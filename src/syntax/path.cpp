@@ -60,10 +60,7 @@ bool Parser::parse_path_segment(PathStyle style) {
 bool Parser::parse_paren_args() {
   {
     GroupScope group(*this);
-    while (!at_end()) {
-      if (!parse_type()) return false;
-      if (!at_end() && !expect_punct(",")) return false;
-    }
+    if (!comma_list([this] { return parse_type(); })) return false;
   }
   return parse_fn_ptr_ret();
 }

@@ -14,18 +14,25 @@ void print(TokenSpan toks, Range r, ParenFragments paren, Builder& b) {
   std::uint32_t copied = r.begin;  // trees before this one are written
   for (std::uint32_t i = r.begin; i < r.end; i = toks[i].next(i)) {
     const Token& t = toks[i];
-    if (!paren.has(i)) continue;
-    b.append(slice(toks, {copied, i}));
-    b.open(Delim::Paren, t.span);
-    // Its content is a new top level: fragments inside it count too.
-    print(toks, {i + 1, t.next(i)}, paren, b);
-    b.close();
+    if (!paren.any(i)) continue;
+    if (paren.has(i)) {
+      b.append(slice(toks, {copied, i}));
+      b.open(Delim::Paren, t.span);
+      // Its content is a new top level: fragments inside it count too.
+      print(toks, {i + 1, t.next(i)}, paren, b);
+      b.close();
+    } else {
+      b.append(slice(toks, {copied, t.next(i)}));
+    }
+    if (paren.ends_stmt(i)) b.punct(';', Spacing::Alone, t.span);
     copied = t.next(i);
   }
   b.append(slice(toks, {copied, r.end}));
 }
 
 void print_expr(TokenSpan toks, const Expr& e, Builder& b) { print(toks, e.range, e.paren_fragments, b); }
+
+void print_pat(TokenSpan toks, const Pat& p, Builder& b) { print(toks, p.range, p.paren_fragments, b); }
 
 void print_enum_item(TokenSpan toks, const EnumItem& item, TokenVec& out) {
   print(toks, item.outer_attrs, out);

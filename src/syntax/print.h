@@ -16,11 +16,13 @@ void print(TokenSpan toks, Range r, TokenVec& out);
 
 // Appends the trees of `r` through a builder; each invisible group of
 // `paren` met among them is written as a parenthesized group with the
-// group's span, so that it keeps its grouping among tokens the macro built.
+// group's span, so that it keeps its grouping among tokens the macro built,
+// and a statement fragment that more follows gets its `;`.
 void print(TokenSpan toks, Range r, ParenFragments paren, Builder& b);
 
-// An expression as written, keeping the grouping of its fragments.
+// An expression or pattern as written, keeping the grouping of its fragments.
 void print_expr(TokenSpan toks, const Expr& e, Builder& b);
+void print_pat(TokenSpan toks, const Pat& p, Builder& b);
 
 // Appends an enum item as written, except that an empty `<>` is left out.
 void print_enum_item(TokenSpan toks, const EnumItem& item, TokenVec& out);

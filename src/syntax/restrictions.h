@@ -10,6 +10,9 @@ enum class Restriction : std::uint8_t {
   StmtExpr = 2,         // statement position: a block-like expression ends it
   AllowLet = 4,         // `let` in `if`/`while` conditions
   StmtStart = 8,        // the leading operand of a statement
+  // With AllowLet, in match guards: `let` anywhere in the guard, not only in
+  // a chain of `&&`, as rustc 1.63 read guards (its own sources rely on it).
+  LetInGuard = 16,
 };
 
 class Restrictions {
@@ -35,5 +38,6 @@ inline constexpr Restrictions kStmtExpr = Restriction::StmtExpr;
 inline constexpr Restrictions kAllowLet = Restriction::AllowLet;
 inline constexpr Restrictions kStmtStart = Restriction::StmtStart;
 inline constexpr Restrictions kStmtBits = kStmtExpr | kStmtStart;
+inline constexpr Restrictions kGuard = Restrictions(Restriction::AllowLet) | Restriction::LetInGuard;
 
 }  // namespace zv::syntax

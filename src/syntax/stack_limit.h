@@ -1,11 +1,18 @@
-// How deep a parse may still recurse: bounded by the stack left to the
-// calling thread, not by a count, so that any nesting the compiler itself
-// accepts is read, and deeper input ends in an error instead of an overflow.
+// How deep a parse may recurse: a fixed count of nested grammar levels,
+// so that the answer is the input's alone, and behind it the stack left to
+// the calling thread, so that a thread too small for the count still ends
+// in an error instead of an overflow.
 #pragma once
 
 #include <cstdint>
 
 namespace zv::syntax {
+
+// Nested grammar levels (depth guards) a parse may hold: above what rustc
+// itself compiles, about 1,190 nested parentheses (one level each) and 780
+// blocks (two each: the block and its statement). README's Limits says
+// the stack this takes.
+inline constexpr std::uint32_t kMaxNesting = 2048;
 
 class StackLimit {
  public:

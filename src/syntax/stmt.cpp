@@ -79,12 +79,13 @@ bool Parser::parse_stmt_kind(bool* more) {
       // What follows the statement's attributes tells.
       Mark inner = mark();
       if (!parse_outer_attrs()) return false;
-      stmt_like = peek_keyword("let") || (!peek_macro_stmt() && peek_item_start());
+      stmt_like = peek_keyword("let") || peek_stmt_item();
       reset(inner);
       if (stmt_like) ok = parse_fragment_stmts();
     }
     if (stmt_like) {
-      if (ok) eat_punct(";");
+      // Its own `;` ends it; else the printer adds the one a `let` needs.
+      if (ok && eat_punct(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
       return ok;
     }
     reset(m);
@@ -92,13 +93,24 @@ bool Parser::parse_stmt_kind(bool* more) {
   if (!parse_outer_attrs()) return false;
   if (peek_keyword("let")) return parse_local();
   // A `$v:vis` fragment can only begin an item.
-  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || (!peek_macro_stmt() && peek_item_start()))
-    return parse_item_after_attrs();
+  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || peek_stmt_item()) return parse_item_after_attrs();
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
   if (at_end() || eat_punct(";")) return true;
+  // A `$s:stmt` fragment is a whole statement, which another may follow;
+  // among other tokens it needs its `;` then.
+  if (toks_[f.begin].is_group(Delim::None) && pos_ == toks_[f.begin].next(f.begin)) {
+    if (!f.block_like) mark_group(f.begin, kEndsStmt);
+    return true;
+  }
   if (!f.block_like) *more = false;
   return true;
+}
+
+// An item as a statement. `default` and `safe` qualify items only in
+// impls, traits and extern blocks; in a block rustc reads them as names.
+bool Parser::peek_stmt_item() const {
+  return !peek_macro_stmt() && peek_item_start() && !peek_keyword("default") && !peek_keyword("safe");
 }
 
 bool Parser::parse_fragment_stmts() {
@@ -117,7 +129,14 @@ bool Parser::parse_fragment_stmts() {
 
 bool Parser::parse_local() {
   bump();  // `let`
-  if (!parse_pat_top()) return false;
+  // `let A | B = x` must be written `let (A | B) = x`.
+  const std::uint32_t pat = pos_;
+  if (!peek_op("|") && !parse_pat_single()) return false;
+  if (peek_op("|")) {
+    fail_at(toks_[pat].is_group() ? toks_[pat].span_open : toks_[pat].span,
+            "`let` bindings require top-level or-patterns in parentheses");
+    return false;
+  }
   if (peek_op(":")) {
     bump();
     if (!parse_type()) return false;
@@ -125,8 +144,15 @@ bool Parser::parse_local() {
   if (peek_op("=")) {
     bump();
     std::uint32_t init = pos_;
-    if (!parse_expr_r({})) return false;
+    ExprFacts f{init};
+    if (!expr_assoc({}, 0, f)) return false;
     if (peek_keyword("else")) {
+      // `let x = a && b else { … }` would read as a let chain.
+      if (f.lazy_op) {
+        fail_at(toks_[init].is_group() ? toks_[init].span_open : toks_[init].span,
+                std::string("a `") + f.lazy_op + f.lazy_op + "` expression cannot be directly assigned in `let...else`");
+        return false;
+      }
       // As in rustc: `let x = if a { b } else { c } else { … }` would read
       // ambiguously, so the initializer may not end with `}`.
       const Token& lastt = toks_[init + last_tree(toks_.subspan(init, pos_ - init))];
@@ -139,8 +165,13 @@ bool Parser::parse_local() {
       if (!parse_block()) return false;
     }
   }
-  // A `$s:stmt` fragment ends the statement without a `;`.
-  return at_fragment_end() || expect_punct(";");
+  // A `$s:stmt` fragment ends the statement without a `;`, which it needs
+  // among other tokens.
+  if (at_fragment_end()) {
+    mark_group(scope_group_, kEndsStmt);
+    return true;
+  }
+  return expect_punct(";");
 }
 
 }  // namespace zv::syntax

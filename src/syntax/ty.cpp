@@ -47,7 +47,13 @@ bool Parser::parse_type_inner(bool allow_plus) {
   if ((t->is_ident("impl") || t->is_ident("dyn")) && !peek_punct("::", 1)) {
     bump();
     if (allow_plus) return parse_bounds();
-    return parse_bound();
+    if (!parse_bound()) return false;
+    // rustc reads the bounds of `&dyn A + B` and refuses them.
+    if (peek_op("+")) {
+      fail_at(t->span, "ambiguous `+` in a type");
+      return false;
+    }
+    return true;
   }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
   if (t->is_ident("for") && peek_punct("<", 1)) return type_after_binder(allow_plus);
@@ -67,6 +73,9 @@ bool Parser::type_more_bounds(bool allow_plus) {
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
     case Delim::None:
+      // After `&`, `*const` or `as` a `+` of its own would become ours.
+      if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
+        mark_group(pos_, kSplitByPosition);
       bump();
       return type_more_bounds(allow_plus);
     case Delim::Paren:

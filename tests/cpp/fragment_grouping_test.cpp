@@ -56,6 +56,30 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::Join, "⟦&mut a as &mut R⟧.fuse()", "maybe_done ( ( & mut a as & mut R ) . fuse () ) ;"},
       {MacroId::TryJoin, "a, ⟦b + c⟧.d()", "maybe_done ( ( b + c ) . d () ) ;"},
       {MacroId::StreamSelect, "⟦a + b⟧.fuse(), c", "Some ( ( a + b ) . fuse () )"},
+      // A keyword that takes an operand would take the operator's tokens.
+      {MacroId::SelectBiased, "x = f => ⟦continue⟧ as u8,", "=> ( continue ) as u8 ,"},
+      {MacroId::SelectBiased, "x = f => ⟦break⟧ + 1,", "=> ( break ) + 1 ,"},
+      // A head ends at a brace of its top level.
+      {MacroId::SelectBiased, "x = f => match ⟦P { a: 4 }⟧ { P { a } => a },", "=> match ( P { a : 4 } ) {"},
+      {MacroId::SelectBiased, "x = f => if ⟦k == K::C { c: 1 }⟧ { 1 } else { 0 },", "=> if ( k == K :: C { c : 1 } ) { 1 }"},
+      {MacroId::SelectBiased, "x = f => while ⟦⟦P { a }⟧ == y⟧ {},", "=> while ( ( P { a } ) == y ) {} ,"},
+      {MacroId::SelectBiased, "x = f => for i in ⟦P { x: 2 }.x..3⟧ {},", "=> for i in ( P { x : 2 } . x .. 3 ) {} ,"},
+      {MacroId::SelectBiased, "x = f => if let 1 = ⟦P { a }.a⟧ {},", "=> if let 1 = ( P { a } . a ) {} ,"},
+      {MacroId::SelectBiased, "x = f => x, default => match ⟦P {}⟧ {}", "_ => match ( P {} ) {} }"},
+      // A prefix of a type would take a `+` of the fragment's as its own.
+      {MacroId::SelectBiased, "x = f => x as &⟦dyn D + S⟧,", "=> x as & ( dyn D + S ) ,"},
+      {MacroId::SelectBiased, "x = f => &mut y as &mut ⟦dyn D + S⟧,", "=> & mut y as & mut ( dyn D + S ) ,"},
+      {MacroId::SelectBiased, "x = f => |a: &⟦dyn D + S⟧| a,", "=> | a : & ( dyn D + S ) | a ,"},
+      {MacroId::SelectBiased, "x = f => y as *const ⟦dyn D + S⟧,", "=> y as * const ( dyn D + S ) ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦impl D + S⟧,", "=> y as ( impl D + S ) ,"},
+      // A prefix of a pattern would split it or read it as its own.
+      {MacroId::SelectBiased, "&⟦mut v⟧ = f => v,", "( & ( mut v ) ) =>"},
+      {MacroId::SelectBiased, "&⟦Ok(v) | Err(v)⟧ = f => v,", "( & ( Ok ( v ) | Err ( v ) ) ) =>"},
+      {MacroId::SelectBiased, "&mut ⟦0..⟧ = f => 1,", "( & mut ( 0 .. ) ) =>"},
+      {MacroId::SelectBiased, "v @ ⟦Some(_) | None⟧ = f => v,", "( v @ ( Some ( _ ) | None ) ) =>"},
+      {MacroId::SelectBiased, "ref v @ ⟦A | B⟧ = f => v,", "( ref v @ ( A | B ) ) =>"},
+      {MacroId::SelectBiased, "x = f => if let &⟦mut v⟧ = y { v } else { 0 },", "=> if let & ( mut v ) = y {"},
+      {MacroId::SelectBiased, "x = f => |⟦Ok(v) | Err(v)⟧: R| v,", "=> | ( Ok ( v ) | Err ( v ) ) : R | v ,"},
 
       // Left as they are where their reading cannot change: the whole
       // body, future or argument...
@@ -84,6 +108,19 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = f => if ⟦a == b⟧ { 1 } else { 2 },", "=> if ⟦ a == b ⟧ { 1 }"},
       {MacroId::SelectBiased, "x = f => match ⟦a + b⟧ { _ => 1 },", "=> match ⟦ a + b ⟧ {"},
       {MacroId::SelectBiased, "x = f => move || ⟦a + b⟧,", "=> move || ⟦ a + b ⟧ ,"},
+      // Heads without a brace, types without a `+`, patterns a prefix
+      // reads the same, and these positions inside a group of the user's.
+      {MacroId::SelectBiased, "x = f => match ⟦P(4)⟧ { _ => 1 },", "=> match ⟦ P ( 4 ) ⟧ {"},
+      {MacroId::SelectBiased, "x = f => if ⟦{ a }⟧ { 1 } else { 2 },", "=> if ⟦ { a } ⟧ { 1 }"},
+      {MacroId::SelectBiased, "x = f => match ⟦f({ a })⟧ { _ => 1 },", "=> match ⟦ f ( { a } ) ⟧ {"},
+      {MacroId::SelectBiased, "x = f => P { a: ⟦Q { b }⟧ },", "=> P { a : ⟦ Q { b } ⟧ } ,"},
+      {MacroId::SelectBiased, "x = f => x as &⟦Vec<u8>⟧,", "=> x as & ⟦ Vec < u8 > ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => { let v: Box<⟦dyn D + S⟧> = x; v }", "let v : Box < ⟦ dyn D + S ⟧ > = x ;"},
+      {MacroId::SelectBiased, "&⟦Some(v)⟧ = f => v,", "( & ⟦ Some ( v ) ⟧ ) =>"},
+      {MacroId::SelectBiased, "v @ ⟦1..=5⟧ = f => v,", "( v @ ⟦ 1 ..= 5 ⟧ ) =>"},
+      {MacroId::SelectBiased, "⟦A | B⟧ | C = f => 1,", "( ⟦ A | B ⟧ | C ) =>"},
+      {MacroId::SelectBiased, "x = f => |⟦(a, b)⟧| a,", "=> | ⟦ ( a , b ) ⟧ | a ,"},
+      {MacroId::SelectBiased, "x = f => ⟦continue⟧,", "=> ⟦ continue ⟧ ,"},
   };
   for (const Case& c : cases) {
     std::string text = expansion_text(c.macro, c.input);
@@ -104,9 +141,26 @@ TEST(FragmentGrouping, TestBodyStatements) {
             std::string::npos);
   EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦{ 1 } - 1⟧; ⟦{ 2 } - 2⟧ }").find("{ ( { 1 } - 1 ) ; ( { 2 } - 2 ) }"),
             std::string::npos);
+  // A statement fragment that more follows gets the `;` that ends it;
+  // the last expression stays the body's value.
+  EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦f()⟧ ⟦_ = 1⟧ ⟦m!()⟧ ⟦let _x = 1⟧ g(); ⟦let _y = 2⟧ }")
+                .find("{ ⟦ f () ⟧ ; ⟦ _ = 1 ⟧ ; ⟦ m ! () ⟧ ; ⟦ let _x = 1 ⟧ ; g () ; ⟦ let _y = 2 ⟧ ; }"),
+            std::string::npos);
+  EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦let a = 1⟧; ⟦f()⟧; ⟦if a {} else {}⟧ ⟦Ok(())⟧ }")
+                .find("{ ⟦ let a = 1 ⟧ ; ⟦ f () ⟧ ; ⟦ if a {} else {} ⟧ ⟦ Ok ( () ) ⟧ }"),
+            std::string::npos);
   // Otherwise the body is handed back whole, grouping and all.
   EXPECT_NE(body("async fn t() { let v = ⟦1 + 2⟧ * 3; }").find("async { let v = ⟦ 1 + 2 ⟧ * 3 ; }"),
             std::string::npos);
+}
+
+// The `;` ending a statement fragment carries the fragment's span.
+TEST(FragmentGrouping, StatementEndCarriesTheFragmentsSpan) {
+  Source args("");
+  Source src("async fn t() { #![allow(unused)] ⟦let _x = 1⟧ }");
+  Arena arena;
+  TokenVec out = testing::expand_attr(args, src, arena);
+  EXPECT_NE(testing::spans(out, src).find("1@1 ;@⟦let _x = 1⟧"), std::string::npos) << testing::spans(out, src);
 }
 
 // The parentheses carry the fragment's span; what is inside keeps its own.

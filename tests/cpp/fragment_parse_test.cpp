@@ -77,6 +77,8 @@ TEST(FragmentParse, EachKindIsTakenWhereRustcTakesIt) {
       {MacroId::Join, "async { ⟦let _v: u8 = 2 else { return; }⟧; 1 }"},
       {MacroId::Join, "async { ⟦#[allow(unused)] let _v = 2⟧; 1 }"},
       {MacroId::Join, "async { ⟦fn g() {}⟧ ⟦struct S;⟧ ⟦x += 1⟧; 1 }"},
+      {MacroId::Join, "async { ⟦f()⟧ ⟦_ = 1⟧ ⟦m!()⟧ let y = 2; ⟦f()⟧ y }"},
+      {MacroId::SelectBiased, "x = f => { ⟦f()⟧ x }"},
       {MacroId::Join, "async { ⟦pub(crate)⟧ fn g() {} #[a] ⟦⟧ struct S; 1 }"},
       // Attributes: a meta fragment is the whole content, a path fragment
       // its path.

@@ -23,6 +23,14 @@
 namespace zv {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZED 1
+#endif
+#endif
+
 constexpr std::uint32_t kMillion = 1'000'000;
 constexpr std::uint32_t kHundredThousand = 100'000;
 
@@ -321,24 +329,27 @@ TEST(Limits, MillionDeepInputToEveryMacroEndsInTheNestingError) {
   }
 }
 
-// Nesting as deep as rustc compiles in plain code (600 blocks, 1,000
-// parentheses) expands on a thread with the stack of rustc's own (8 MiB).
+// Nesting as deep as rustc 1.95 compiles in plain code (1,187 parentheses
+// or closures, 778 blocks, 467 closures with a block) expands on a thread
+// with the stack of rustc's own (8 MiB).
 TEST(Limits, NestingThatRustcCompilesExpands) {
   struct Case {
     const char* what;
     std::function<void(Tokens&)> build;
   } cases[] = {
-      {"parentheses", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
-      {"braces", [](Tokens& t) { t.times(600, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
+      {"parentheses", [](Tokens& t) { t.times(1187, [](Tokens& t) { t.open(Delim::Paren); }).ident("x").close_all(); }},
+      {"braces", [](Tokens& t) { t.times(778, [](Tokens& t) { t.open(Delim::Brace); }).ident("x").close_all(); }},
       {"blocks with a statement",
        [](Tokens& t) {
-         t.times(600, [](Tokens& t) {
+         t.times(778, [](Tokens& t) {
             t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';');
           }).ident("a").close_all();
        }},
       {"assignments", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.ident("a").punct('='); }).ident("x"); }},
       {"negation", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
-      {"closures", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.op("||"); }).ident("x"); }},
+      {"closures", [](Tokens& t) { t.times(1187, [](Tokens& t) { t.op("||"); }).ident("x"); }},
+      {"closures with a block",
+       [](Tokens& t) { t.times(467, [](Tokens& t) { t.op("||").open(Delim::Brace); }).ident("x").close_all(); }},
       {"reference types",
        [](Tokens& t) { t.ident("x").ident("as").times(1000, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
       {"if chains",
@@ -360,50 +371,147 @@ TEST(Limits, NestingThatRustcCompilesExpands) {
   }
 }
 
-// How deep a nesting reads depends on the stack of the thread the macro
-// runs on: more stack, more levels, and a small stack still ends in the
-// error rather than an overflow. Prints the levels read on each stack and
-// what one level of each kind costs.
-TEST(Limits, NestingIsBoundedByTheThreadsStack) {
-  constexpr std::uint32_t kDeep = 300'000;
-  struct Case {
-    const char* what;
-    std::uint32_t tokens_per_level;
-    std::function<void(Tokens&)> level;
-  } cases[] = {
-      {"parentheses", 1, [](Tokens& t) { t.open(Delim::Paren); }},
-      {"braces", 1, [](Tokens& t) { t.open(Delim::Brace); }},
-      {"blocks with a statement", 6,
-       [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); }},
-      {"call arguments", 2, [](Tokens& t) { t.ident("f").open(Delim::Paren); }},
-      {"if in blocks", 3, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace); }},
-      {"negation", 1, [](Tokens& t) { t.punct('-'); }},
-      {"closures", 2, [](Tokens& t) { t.op("||"); }},
-      {"assignments", 2, [](Tokens& t) { t.ident("a").punct('='); }},
+// ---- The fixed bound ----
+
+// One kind of nesting: `level` opens one level, `inner` is what the
+// innermost holds; groups are closed after it.
+struct NestingKind {
+  const char* what;
+  std::function<void(Tokens&)> level;
+  std::function<void(Tokens&)> inner;
+  std::uint32_t bound;    // the most levels that expand
+  long error_past_bound;  // flat index of the error's token one level deeper
+};
+
+const std::vector<NestingKind>& nesting_kinds() {
+  static const std::vector<NestingKind> kinds = {
+      {"parentheses", [](Tokens& t) { t.open(Delim::Paren); }, [](Tokens& t) { t.ident("x"); }, 2047, 2048},
+      {"blocks", [](Tokens& t) { t.open(Delim::Brace); }, [](Tokens& t) { t.ident("x"); }, 1023, 1024},
+      {"blocks with a statement",
+       [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); },
+       [](Tokens& t) { t.ident("a"); }, 1023, 1023 * 6 + 2},
+      {"closures", [](Tokens& t) { t.op("||"); }, [](Tokens& t) { t.ident("x"); }, 2047, 2048 * 2},
+      {"closures with a block", [](Tokens& t) { t.op("||").open(Delim::Brace); }, [](Tokens& t) { t.ident("x"); },
+       682, 683 * 3},
+      {"reference types", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("u8"); }, 2046, 2 + 2047},
+      {"reference patterns", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("x"); }, 2046, 1 + 2047},
   };
-  const std::size_t stacks[] = {256u << 10, 1u << 20, 4u << 20, 16u << 20};
-  for (const Case& c : cases) {
-    Tokens t;
-    t.times(kDeep, c.level).ident("x").close_all();
-    std::uint32_t levels[std::size(stacks)] = {};
-    for (std::size_t k = 0; k < std::size(stacks); ++k) {
+  return kinds;
+}
+
+// `levels` of the kind, in the place its syntax takes in a join! future:
+// a type after `x as`, a pattern as a closure's parameter.
+Tokens nested(const NestingKind& k, std::uint32_t levels) {
+  Tokens t;
+  std::string_view what = k.what;
+  if (what == "reference types") t.ident("x").ident("as");
+  if (what == "reference patterns") t.punct('|');
+  t.times(levels, k.level);
+  k.inner(t);
+  t.close_all();
+  if (what == "reference patterns") t.punct('|').ident("x");
+  return t;
+}
+
+// The flat index of the token that the nesting error points at, or -1 when
+// the input expands.
+long nesting_error_at(const Tokens& t) {
+  Arena arena;
+  TokenVec out = expand(MacroId::Join, {t.toks}, arena);
+  std::vector<Diag> diags = errors_of(out);
+  if (diags.empty()) return -1;
+  EXPECT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].message, nesting_message());
+  if (diags[0].start == kCallSite) return -2;
+  return static_cast<long>(diags[0].start) - 1;
+}
+
+// The bound in levels of each kind: that many expand, and one more gives
+// the error where the parse goes past the bound: at the innermost token,
+// or in the last block at its statement's pattern.
+TEST(Limits, NestingBoundsEdgeIsExactForEveryKind) {
+  for (const NestingKind& k : nesting_kinds()) {
+    EXPECT_EQ(nesting_error_at(nested(k, k.bound)), -1) << k.what << ": " << k.bound << " levels";
+    EXPECT_EQ(nesting_error_at(nested(k, k.bound + 1)), k.error_past_bound) << k.what << ": " << k.bound + 1 << " levels";
+  }
+}
+
+// Uses about `bytes` of the stack, then runs `fn`: a caller that is deep
+// in its own frames already.
+[[gnu::noinline]] void after_using_stack(std::size_t bytes, const std::function<void()>& fn) {
+  volatile char pad[16 << 10];
+  pad[0] = 0;
+  if (bytes > sizeof pad) {
+    after_using_stack(bytes - sizeof pad, fn);
+  } else {
+    fn();
+  }
+  pad[sizeof pad - 1] = pad[0];
+}
+
+// The same deep input gives the same answer, at the same token, on threads
+// with different stacks and different stack already used; a thread too
+// small for the bound still ends in the error, not an overflow.
+TEST(Limits, SameDeepInputSameAnswerOnEveryThread) {
+  struct Thread {
+    const char* what;
+    std::size_t stack;
+    std::size_t used_before;
+  } threads[] = {
+#ifndef ZV_SANITIZED
+      {"8 MiB, as rustc's and the IDE server's", 8u << 20, 0},
+      {"8 MiB with 4 MiB used", 8u << 20, 4u << 20},
+#endif
+      {"64 MiB", 64u << 20, 0},
+      {"64 MiB with 40 MiB used", 64u << 20, 40u << 20},
+      {"1 GiB", 1u << 30, 0},
+  };
+  for (const NestingKind& k : nesting_kinds()) {
+    Tokens t = nested(k, 20'000);
+    std::vector<Diag> first;
+    for (const Thread& th : threads) {
       std::vector<Diag> diags;
-      testing::on_thread_with_stack(stacks[k], [&] {
-        Arena arena;
-        diags = errors_of(expand(MacroId::Join, {t.toks}, arena));
+      testing::on_thread_with_stack(th.stack, [&] {
+        after_using_stack(th.used_before, [&] {
+          Arena arena;
+          diags = errors_of(expand(MacroId::Join, {t.toks}, arena));
+        });
       });
-      ASSERT_EQ(diags.size(), 1u) << c.what;
-      EXPECT_EQ(diags[0].message, nesting_message()) << c.what;
-      ASSERT_NE(diags[0].start, kCallSite) << c.what;
-      levels[k] = static_cast<std::uint32_t>(diags[0].start - 1) / c.tokens_per_level;
-      if (k > 0) {
-        EXPECT_GT(levels[k], levels[k - 1]) << c.what << " on " << (stacks[k] >> 10) << " KiB";
+      ASSERT_EQ(diags.size(), 1u) << k.what << " on " << th.what;
+      EXPECT_EQ(diags[0].message, nesting_message()) << k.what << " on " << th.what;
+      if (first.empty()) {
+        first = diags;
+        continue;
       }
+      EXPECT_EQ(diags[0].start, first[0].start) << k.what << " on " << th.what;
+      EXPECT_EQ(diags[0].end, first[0].end) << k.what << " on " << th.what;
     }
-    const std::size_t last = std::size(stacks) - 1;
-    std::printf("[ levels   ] %-24s %6u / %6u / %6u / %6u on 0.25 / 1 / 4 / 16 MiB, %5zu bytes each\n", c.what,
-                levels[0], levels[1], levels[2], levels[3],
-                (stacks[last] - stacks[last - 1]) / std::max<std::uint32_t>(1, levels[last] - levels[last - 1]));
+    std::vector<Diag> small;
+    testing::on_thread_with_stack(256u << 10, [&] {
+      Arena arena;
+      small = errors_of(expand(MacroId::Join, {t.toks}, arena));
+    });
+    ASSERT_EQ(small.size(), 1u) << k.what << " on 256 KiB";
+    EXPECT_EQ(small[0].message, nesting_message()) << k.what << " on 256 KiB";
+  }
+}
+
+// Prints the stack that one level of each kind takes and what the deepest
+// input within the bound takes in all, on the thread's painted stack.
+TEST(Limits, StackOfOneNestingLevel) {
+  for (const NestingKind& k : nesting_kinds()) {
+    const std::uint32_t most = k.bound;
+    auto used = [&](std::uint32_t levels) {
+      Tokens t = nested(k, levels);
+      return testing::stack_used_on_thread(16u << 20, [&] {
+        Arena arena;
+        expand(MacroId::Join, {t.toks}, arena);
+      });
+    };
+    std::size_t half = used(most / 2), full = used(most);
+    std::printf("[ stack    ] %-24s %5zu bytes a level, %5zu KiB for %u levels\n", k.what,
+                (full - half) / (most - most / 2), full >> 10, most);
+    EXPECT_GT(full, half) << k.what;
   }
 }
 
@@ -434,13 +542,6 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
 
 // ---- Running out of memory ----
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZV_SANITIZED 1
-#endif
-#endif
 
 // Maps a megabyte of stack before the cap: growing the stack later, with the
 // address space used up, would kill the child where no code can catch it.

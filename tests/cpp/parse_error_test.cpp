@@ -158,6 +158,28 @@ TEST(ParseError, GeneralRules) {
       {"{ let x = if a { b } else { c } else { return; }; }", one_expr,
        {"right curly brace `}` before `else` in a `let...else` statement not allowed", "}", "}"}},
       {"{ let x = 1 }", one_expr, {"expected `;`", "}", "}"}},
+      // Forms rustc's parser refuses although each piece reads.
+      {"a .. as u8", expr_list, {"expected `,`", "as", "as"}},
+      {"x = a.. + 1, y ..= b * 2 ..", expr_list, {"expected `,`", ".", "."}},
+      {"if let A = b || c {}", one_expr, {"`||` operators are not supported in let chain conditions", "|", "|"}},
+      {"if let A = b && c || d {}", one_expr, {"`||` operators are not supported in let chain conditions", "|", "|"}},
+      {"if let A = b .. c {}", one_expr, {"expected expression, found `let` statement", "let", "let"}},
+      {"if a || let B = c {}", one_expr, {"expected an expression", "let", "let"}},
+      {"while !let B = c {}", one_expr, {"expected an expression", "let", "let"}},
+      {"{ let x = a && b else {}; }", one_expr,
+       {"a `&&` expression cannot be directly assigned in `let...else`", "a", "a"}},
+      {"{ let x = (a) || b else {}; }", one_expr,
+       {"a `||` expression cannot be directly assigned in `let...else`", "(", "("}},
+      {"{ let a | b = c; }", one_expr, {"`let` bindings require top-level or-patterns in parentheses", "a", "a"}},
+      {"{ let | a = c; }", one_expr, {"`let` bindings require top-level or-patterns in parentheses", "|", "|"}},
+      {"x as &dyn A + B", one_expr, {"ambiguous `+` in a type", "dyn", "dyn"}},
+      {"|x: *const impl A + B| x", one_expr, {"ambiguous `+` in a type", "impl", "impl"}},
+      {"x.await()", one_expr, {"incorrect use of `await`", "(", "("}},
+      {"<T as U>::m!()", one_expr, {"macros cannot use qualified paths", "<", "<"}},
+      {"if let &1.. = x {}", one_expr, {"the range pattern here has ambiguous interpretation", "1", "1"}},
+      {"if let box ..=b'z' = x {}", one_expr, {"the range pattern here has ambiguous interpretation", ".", "."}},
+      {"{ fn f(x: u8, &mut self) {} }", one_expr, {"unexpected `self` parameter in function", "&", "&"}},
+      {"S { a, #[b] ..c }", one_expr, {"expected identifier", ".", "."}},
   });
 }
 

@@ -390,6 +390,9 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
     std::string text;
     bool pattern;
     const char* start;  // what the error's span covers
+    // Or this token: where a unit holds two guarded rules (a closure's
+    // parameter and its body), frame sizes decide which one runs out.
+    const char* or_start = nullptr;
   } cases[] = {
       {"parens", repeat("(", kDeep) + "x" + repeat(")", kDeep), false, "("},
       {"brackets", repeat("[", kDeep) + "x" + repeat("]", kDeep), false, "["},
@@ -397,7 +400,7 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
       {"minus", repeat("-", kDeep) + "x", false, "-"},
       {"not", repeat("!", kDeep) + "x", false, "!"},
       {"refs", repeat("&", kDeep) + "x", false, "&"},
-      {"closures", repeat("|x| ", kDeep) + "x", false, "x"},
+      {"closures", repeat("|x| ", kDeep) + "x", false, "x", "|"},
       {"assignments", repeat("a = ", kDeep) + "x", false, "a"},
       {"else-if", "if a {}" + repeat(" else if a {}", kDeep), false, ""},
       {"patterns", repeat("(", kDeep) + "x" + repeat(")", kDeep), true, "("},
@@ -420,7 +423,9 @@ TEST(ParseDepth, DeepNestingFailsCleanly) {
     }
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err->messages[0].text, want) << c.name;
-    EXPECT_EQ(src.covered(err->messages[0].start), c.start) << c.name;
+    const std::string start = src.covered(err->messages[0].start);
+    if (c.or_start && start == c.or_start) continue;
+    EXPECT_EQ(start, c.start) << c.name;
   }
 }
 

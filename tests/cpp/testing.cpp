@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 namespace zv {
@@ -244,6 +246,47 @@ void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn) {
   ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
   pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
+}
+
+}  // namespace zv::testing
+
+namespace zv::testing {
+
+std::size_t stack_used_on_thread(std::size_t bytes, const std::function<void()>& fn) {
+  constexpr unsigned char kPaint = 0x5a;
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (block == MAP_FAILED) {
+    ADD_FAILURE() << "no memory for a stack of " << bytes;
+    return 0;
+  }
+  std::memset(block, kPaint, bytes);
+  struct Call {
+    const std::function<void()>* fn;
+    std::uintptr_t top;  // the thread's first frame
+  } call{&fn, 0};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, block, bytes);
+  auto run = [](void* p) -> void* {
+    auto* c = static_cast<Call*>(p);
+    c->top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    (*c->fn)();
+    return nullptr;
+  };
+  pthread_t t;
+  std::size_t used = 0;
+  if (pthread_create(&t, &attr, run, &call) == 0) {
+    pthread_join(t, nullptr);
+    const auto* low = static_cast<const unsigned char*>(block);
+    std::size_t untouched = 0;
+    while (untouched < bytes && low[untouched] == kPaint) ++untouched;
+    used = call.top - (reinterpret_cast<std::uintptr_t>(block) + untouched);
+  } else {
+    ADD_FAILURE() << "no thread with a stack of " << bytes;
+  }
+  pthread_attr_destroy(&attr);
+  munmap(block, bytes);
+  return used;
 }
 
 }  // namespace zv::testing

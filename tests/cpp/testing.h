@@ -89,5 +89,8 @@ std::vector<TableCase> read_case_table(const std::string& name, std::size_t inpu
 
 // Runs `fn` on a thread of its own with a stack of `bytes`, and waits for it.
 void on_thread_with_stack(std::size_t bytes, const std::function<void()>& fn);
+// The same, and returns the most stack that `fn` used (from a stack painted
+// beforehand, so it counts frames that returned).
+std::size_t stack_used_on_thread(std::size_t bytes, const std::function<void()>& fn);
 
 }  // namespace zv::testing

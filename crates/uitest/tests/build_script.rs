@@ -159,6 +159,9 @@ fn tools_and_flags_come_from_the_first_variable_set_in_the_shared_order() {
         assert!(launched.starts_with(&format!("launcher {} -std=c++20", compiler)), "{}", log);
         let compiled = log.lines().find(|l| l.starts_with("cxx ")).expect("the launcher ran the compiler");
         assert!(compiled.contains(&format!("-DFLAG{} ", first)), "{} wins:\n{}", flags[first], log);
+        // After the unit's optimisation level, so that CXXFLAGS=-O0 wins.
+        let opt = compiled.find(" -O").expect("an optimisation level");
+        assert!(opt < compiled.find("-DFLAG").unwrap(), "{}", log);
         for other in first + 1..flags.len() {
             assert!(!compiled.contains(&format!("-DFLAG{}", other)), "{}", log);
         }
@@ -197,6 +200,16 @@ fn a_compile_error_is_reported_once_with_the_command() {
     assert_eq!(out.matches("compiling the C++ core failed").count(), 1, "{}", out);
     assert!(out.contains("-std=c++20"), "the command is shown:\n{}", out);
     assert!(!out.lines().any(|l| l.starts_with("warning:")), "no warning before the error:\n{}", out);
+}
+
+#[test]
+fn a_hot_file_that_is_gone_fails_the_build_by_name() {
+    // Else a renamed file would silently leave the -O2 unit.
+    let s = Scratch::new("hot-gone");
+    fs::remove_file(s.dir.join("crate/src/syntax/cursor.cpp")).unwrap();
+    let (ok, out) = s.build(false, &[]);
+    assert!(!ok, "{}", out);
+    assert_eq!(out.matches("build.rs names src/syntax/cursor.cpp as hot, but there is no such file").count(), 1, "{}", out);
 }
 
 #[test]

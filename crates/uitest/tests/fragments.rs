@@ -75,9 +75,12 @@ impl Case {
         let mut fragments = self.fragments.clone();
         fragments.sort_by_key(|f| std::cmp::Reverse(f.name.len()));
         for f in &fragments {
-            let one_tree = f.tokens.chars().all(|c| c.is_alphanumeric() || c == '_');
+            // A keyword that takes an operand is read apart from what follows.
+            let takes_operand = ["continue", "break", "return", "yield"].contains(&f.tokens.as_str());
+            let one_tree = f.tokens.chars().all(|c| c.is_alphanumeric() || c == '_') && !takes_operand;
             let tokens = match f.kind.as_str() {
-                "expr" | "literal" if !one_tree => format!("({})", f.tokens),
+                "expr" | "literal" | "ty" | "pat" if !one_tree => format!("({})", f.tokens),
+                "stmt" => stmt_by_hand(&code, &format!("${}", f.name), &f.tokens),
                 _ => f.tokens.clone(),
             };
             code = code.replace(&format!("${}", f.name), &tokens);
@@ -113,6 +116,15 @@ impl Case {
         m.push_str("}\n");
         m
     }
+}
+
+/// A `$s:stmt` as rustc reads it: a whole statement, so written out it
+/// takes a `;` before whatever follows it, but for the block's last
+/// expression, which stays its value.
+fn stmt_by_hand(code: &str, var: &str, tokens: &str) -> String {
+    let after = code.split_once(var).map_or("", |(_, rest)| rest.trim_start());
+    let needs_semi = !after.starts_with(';') && (!after.starts_with('}') || tokens.starts_with("let "));
+    format!("{}{}", tokens, if needs_semi { ";" } else { "" })
 }
 
 fn parse_cases(text: &str) -> Vec<Case> {

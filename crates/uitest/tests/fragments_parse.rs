@@ -129,3 +129,25 @@ fn malformed_attribute_contents_are_reported_at_the_offending_token() {
         assert_eq!(only_error(&out), (message.to_string(), covered.to_string()), "{}", call);
     }
 }
+
+// A `$p:path` in the attribute reads as the path written out: what is
+// left in the brackets gets the same error.
+#[test]
+fn attribute_path_fragment_leaves_the_same_error_as_the_path() {
+    for (def, call) in [
+        ("($p:path) => { zorvane::join!(#[$p b] ready(1)) }", "user!(a)"),
+        ("() => { zorvane::join!(#[a b] ready(1)) }", "user!()"),
+    ] {
+        let src = format!(
+            "{}macro_rules! user {{ {}; }}\npub async fn f() {{ let _ = {}; }}\n",
+            PRELUDE, def, call
+        );
+        let out = Snippet::new(src).check();
+        assert_eq!(
+            only_error(&out),
+            ("unexpected token, expected `]`".to_string(), "b".to_string()),
+            "{}",
+            def
+        );
+    }
+}

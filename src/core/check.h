@@ -1,0 +1,17 @@
+// Internal checks: a broken invariant of the core fails the macro call with
+// a message, never the process, and in every build. The C ABI turns the
+// failure into a status and the message, the bridge into a panic that rustc
+// reports as one error at the invocation.
+#pragma once
+
+namespace zv {
+
+// Fails the current call: throws, naming the broken invariant.
+[[noreturn]] void internal_failure(const char* what);
+
+inline void internal_check(bool ok, const char* what) {
+  if (!ok) [[unlikely]]
+    internal_failure(what);
+}
+
+}  // namespace zv
