@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,16 @@ namespace {
 
 // Smallest encoded entry (a punct: kind, char, spacing, span).
 constexpr std::size_t kMinEntry = 7;
+
+// Room for n objects of a byte type, left uninitialised; malloc(0) may give
+// null, so an empty block is one byte.
+template <class T>
+MallocPtr<T> allocate(std::size_t n) {
+  static_assert(sizeof(T) == 1, "a byte type: n bounds the size");
+  auto* p = static_cast<T*>(std::malloc(n == 0 ? 1 : n));
+  if (p == nullptr) throw std::bad_alloc();
+  return MallocPtr<T>(p);
+}
 
 class Reader {
  public:
@@ -188,10 +197,10 @@ void write_entries(TokenSpan toks, const RunClass* classes, ByteWriter& entries,
 struct OutputPlan {
   // narrow() bounds every entry count, before anything is allocated.
   explicit OutputPlan(TokenSpan toks)
-      : classes(new RunClass[narrow(toks.size())]), bounds(classify_runs(toks, classes.get())) {}
+      : classes(allocate<RunClass>(narrow(toks.size()))), bounds(classify_runs(toks, classes.get())) {}
   std::size_t capacity() const { return 4 + bounds.runs + bounds.entries; }
 
-  std::unique_ptr<RunClass[]> classes;  // left uninitialised: every one read is set
+  MallocPtr<RunClass> classes;  // left uninitialised: every one read is set
   EncodedBounds bounds;
 };
 
@@ -256,13 +265,10 @@ bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
   return true;
 }
 
-void FreeBytes::operator()(std::uint8_t* p) const noexcept { std::free(p); }
-
 MallocBytes encode_output_malloc(TokenSpan toks) {
   OutputPlan plan(toks);
   MallocBytes out;
-  out.data.reset(static_cast<std::uint8_t*>(std::malloc(plan.capacity())));
-  if (!out.data) throw std::bad_alloc();
+  out.data = allocate<std::uint8_t>(plan.capacity());
   out.len = write_output(toks, plan, out.data.get());
   return out;
 }

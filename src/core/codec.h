@@ -23,7 +23,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,12 +42,42 @@ static_assert(static_cast<int>(Delim::Paren) == 0 && static_cast<int>(Delim::Bra
 // buffer. Each token's origin is its flat index.
 std::optional<std::vector<TokenVec>> decode_streams(const std::uint8_t* data, std::size_t len);
 
-struct FreeBytes {
-  void operator()(std::uint8_t* p) const noexcept;
+// Owns a block from malloc; move-only. Not std::unique_ptr: its header
+// brings the stream library into every unit that includes this one, about
+// a third of the standard headers' parse time.
+template <class T>
+class MallocPtr {
+ public:
+  MallocPtr() = default;
+  explicit MallocPtr(T* p) : p_(p) {}
+  MallocPtr(MallocPtr&& other) noexcept : p_(other.release()) {}
+  MallocPtr& operator=(MallocPtr&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  MallocPtr(const MallocPtr&) = delete;
+  MallocPtr& operator=(const MallocPtr&) = delete;
+  ~MallocPtr() { std::free(p_); }
+
+  T* get() const { return p_; }
+  T* release() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+  void reset(T* p) {
+    std::free(p_);
+    p_ = p;
+  }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
 };
+
 // Bytes in memory from malloc, as the C ABI hands them out.
 struct MallocBytes {
-  std::unique_ptr<std::uint8_t, FreeBytes> data;
+  MallocPtr<std::uint8_t> data;
   std::size_t len = 0;
 };
 // Encodes the output stream as an output buffer: a token whose origin is set
