@@ -1,6 +1,5 @@
 #include "core/codec.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -247,7 +246,14 @@ bool splices_intact(TokenSpan out, const std::vector<TokenVec>& inputs) {
       continue;
     }
     if (t.origin >= total) return false;
-    std::size_t k = std::upper_bound(firsts.begin(), firsts.end(), t.origin) - firsts.begin() - 1;
+    // The last stream that starts at or before the origin (empty streams
+    // share their first index with the next).
+    std::size_t k = 0, past = firsts.size();
+    while (past - k > 1) {
+      const std::size_t mid = k + (past - k) / 2;
+      if (firsts[mid] <= t.origin) k = mid;
+      else past = mid;
+    }
     TokenSpan stream = inputs[k];
     auto from = static_cast<std::uint32_t>(t.origin - firsts[k]);
     std::uint32_t end = t.next(i);

@@ -1,6 +1,5 @@
 #include "core/text_run.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -196,7 +195,7 @@ EncodedBounds classify_runs(TokenSpan toks, RunClass* classes) {
     outer.pop_back();
     clean = top.clean;
     set(at, fits ? RunClass::Group : RunClass::None);
-    top.height = std::max(top.height, height);
+    if (height > top.height) top.height = height;
   };
 
   for (std::uint32_t i = 0; i < n;) {

@@ -361,6 +361,20 @@ TEST(Codec, SpliceCheckFindsEditedCopiesOfInputTrees) {
   }
 }
 
+// Empty streams start where the next one does: a splice of the stream after
+// them is found in that stream, not in an empty one.
+TEST(Codec, SpliceCheckFindsTheStreamPastEmptyOnes) {
+  testing::Source a("a b"), c("c");
+  std::vector<TokenVec> inputs{{}, a.tokens, {}, {}, c.tokens, {}};
+  std::uint32_t flat = 0;
+  for (TokenVec& s : inputs)
+    for (Token& t : s) t.origin = flat++;
+  EXPECT_TRUE(splices_intact(TokenVec{inputs[4][0], inputs[1][1], inputs[1][0]}, inputs));
+  TokenVec wrong{inputs[4][0]};
+  wrong[0].text = "b";
+  EXPECT_FALSE(splices_intact(wrong, inputs));
+}
+
 TEST(Codec, MalformedBuffersAreRejected) {
   const Bytes valid = wrap({Buf().u32(3).group(0, 1, 2).ident(4, "ab").punct(',', true, 5).b});
   ASSERT_TRUE(decode_streams(valid.data(), valid.size()));
