@@ -56,8 +56,9 @@ bool Parser::parse_type_inner(bool allow_plus) {
     return true;
   }
   if (t->is_ident("unsafe") && peek_punct("<", 1)) {
-    bump();  // an unstable unsafe binder: `unsafe<'a> &'a u8`
-    return parse_generic_params() && parse_type_r(allow_plus);
+    const std::uint32_t begin = pos_;
+    bump();  // an unstable unsafe binder: `unsafe<'a> &'a u8`, which takes no bounds
+    return parse_generic_params() && parse_type_r(true) && no_bounds_after(begin, true);
   }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return parse_fn_ptr_type();
   if (t->is_ident("for") && peek_punct("<", 1)) return type_after_binder(allow_plus);
@@ -73,13 +74,27 @@ bool Parser::type_more_bounds(bool allow_plus) {
   return parse_bounds();
 }
 
+bool Parser::type_fragment_has_bounds(std::uint32_t group) const {
+  int angles = 0;
+  const Token* prev = nullptr;
+  return fragment_top_has(group, [&](const Token& t) {
+    const bool arrow = prev && prev->is_punct('-') && prev->spacing == Spacing::Joint && t.is_punct('>');
+    prev = &t;
+    if (t.is_punct('<')) {
+      ++angles;
+    } else if (t.is_punct('>') && !arrow && angles > 0) {
+      --angles;
+    }
+    return angles == 0 && t.is_punct('+');
+  });
+}
+
 // A fragment, a parenthesized or tuple type, a slice or an array.
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
     case Delim::None:
       // After `&`, `*const` or `as` a `+` of its own would become ours.
-      if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
-        mark_group(pos_, kSplitByPosition);
+      if (!allow_plus && type_fragment_has_bounds(pos_)) mark_group(pos_, kSplitByPosition);
       bump();
       return type_more_bounds(allow_plus);
     case Delim::Paren:
@@ -98,10 +113,12 @@ bool Parser::type_group(bool allow_plus) {
 }
 
 bool Parser::type_paren(bool allow_plus) {
-  bool tuple = false;
+  const std::uint32_t open = pos_;
+  bool tuple = false, bound = false;
   {
     GroupScope group(*this);
     tuple = at_end();
+    bound = (peek_path_start() && !peek_punct("<")) || peek_keyword("for");
     while (!at_end()) {
       if (!parse_type()) return false;
       if (at_end()) break;
@@ -109,8 +126,27 @@ bool Parser::type_paren(bool allow_plus) {
       tuple = true;
     }
   }
-  // `(Trait) + Send` is a parenthesized bound followed by more bounds.
-  return tuple || type_more_bounds(allow_plus);
+  if (tuple) return true;
+  // `(Trait) + Send` is a parenthesized bound followed by more bounds;
+  // `(dyn A) + B` or `(A + B) + C` is not.
+  if (!bound || plus_inside(open)) return no_bounds_after(open, allow_plus);
+  return type_more_bounds(allow_plus);
+}
+
+// Whether the group at `open` holds a `+` at its top level.
+bool Parser::plus_inside(std::uint32_t open) const {
+  for (std::uint32_t i = open + 1, end = toks_[open].next(open); i < end; i = toks_[i].next(i))
+    if (toks_[i].is_punct('+')) return true;
+  return false;
+}
+
+// After a type that cannot start a trait object, where bounds may follow:
+// rustc refuses a `+` there.
+bool Parser::no_bounds_after(std::uint32_t begin, bool allow_plus) {
+  if (!allow_plus || !peek_op("+")) return true;
+  fail_at(toks_[begin].is_group() ? toks_[begin].span_open : toks_[begin].span,
+          "expected a path on the left-hand side of `+`");
+  return false;
 }
 
 // `&T`, `&'a T`, `&mut T`, `&'a mut T`.
@@ -147,7 +183,10 @@ bool Parser::type_after_binder(bool allow_plus) {
 // A path type, a macro type `m!(…)`, or a bare trait object (edition
 // 2015): `Trait + Send`.
 bool Parser::type_path(bool allow_plus) {
+  const std::uint32_t begin = pos_;
+  const bool qualified = peek_punct("<");
   if (!parse_path(PathStyle::Type)) return false;
+  if (qualified) return no_bounds_after(begin, allow_plus);
   if (peek_op("!")) {
     const Token* g = peek(1);
     if (g && g->is_group() && g->delim != Delim::None) {

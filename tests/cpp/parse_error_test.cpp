@@ -181,6 +181,8 @@ TEST(ParseError, GeneralRules) {
       {"{ fn f(x: u8, &mut self) {} }", one_expr, {"unexpected `self` parameter in function", "&", "&"}},
       {"S { a, #[b] ..c }", one_expr, {"expected identifier", ".", "."}},
       {"match x { (a if b) if c => 1 }", one_expr, {"unexpected parentheses surrounding `match` arm pattern", "(", "("}},
+      {"|a: (dyn A) + Send| 1", one_expr, {"expected a path on the left-hand side of `+`", "(", "("}},
+      {"|a: <T as U>::V + Send| 1", one_expr, {"expected a path on the left-hand side of `+`", "<", "<"}},
       // The operand of `break` or `return` is read without the condition's
       // restriction: here it is a struct literal, and the `if` has no block.
       {"if break 'l S {}", one_expr, {"unexpected end of input, expected curly braces", "<call>", "<call>"}},

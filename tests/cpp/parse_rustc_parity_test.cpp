@@ -307,6 +307,20 @@ TEST(ParseAgainstRustc, ExpressionListsEndWhereRustcEndsThem) {
         text.replace(text.find('%'), 1, std::string(e) + " " + g);
         texts.push_back(text);
       }
+  // And for types.
+  const char* const ty_ends[] = {"u8", "&u8", "&'a mut T", "*const T", "[T]", "[T; 2]", "(A, B)", "()", "!", "_",
+                                 "impl A", "dyn A", "fn(u8) -> u8", "for<'a> fn(&'a u8)", "A<B>", "A::B<C>",
+                                 "<A as B>::C", "Fn(u8) -> u8", "m!()", "(A)", "(dyn A)", "unsafe<'a> &'a u8"};
+  const char* const ty_goes_on[] = {"+ B", "+ 'a", "= 1", "< B", "> b", ":: C", "! b", "(x)", "[0]", "{}",
+                                    "as u8", ", b", "-> u8", "?", ""};
+  for (const char* e : ty_ends)
+    for (const char* g : ty_goes_on)
+      for (const char* wrap : {"x as %", "|a: %| 1", "{ let a: % = b; }", "{ fn f(a: %) {} }", "{ fn f() -> % {} }",
+                               "f::<%>()", "{ type A = %; }"}) {
+        std::string text = wrap;
+        text.replace(text.find('%'), 1, std::string(e) + " " + g);
+        texts.push_back(text);
+      }
   // The expression list table's inputs, without their marks.
   for (const testing::TableCase& c : testing::read_case_table("expr_list_cases.tsv")) texts.push_back(c.inputs[0]);
   // The fuzz corpora; a seed of fuzz_expand starts with the byte that picks the macro.
