@@ -3,7 +3,9 @@
 # path dependency of an empty crate, dev profile, on two cores
 # (taskset -c ${LIB_CPUS:-0,1}), and a rebuild after one C++ file is
 # touched; wall and CPU seconds (CPU = user + system of every process the
-# build ran), medians of RUNS runs.
+# build ran), medians of RUNS runs. Against the floor: the same for a
+# proc-macro crate with the six macros that return nothing, no build script
+# and no dependencies, the least a clean build of any proc macro costs.
 #   bench/libbuild.sh [RUNS]
 #
 # When Debian's librust-syn-dev, librust-quote-dev and
@@ -50,6 +52,27 @@ EOF
 }
 user_crate "$work/user" "zorvane-macro = { path = \"$tree\" }"
 (cd "$work/user" && cargo generate-lockfile --offline -q)
+
+mkdir -p "$work/floor/src"
+cat >"$work/floor/Cargo.toml" <<'EOF'
+[package]
+name = "floor-macro"
+version = "0.1.0"
+edition = "2021"
+publish = false
+
+[lib]
+proc-macro = true
+EOF
+{
+  echo "use proc_macro::TokenStream;"
+  for name in join try_join select select_biased stream_select; do
+    echo "#[proc_macro] pub fn $name(_: TokenStream) -> TokenStream { TokenStream::new() }"
+  done
+  echo "#[proc_macro_attribute] pub fn test(_: TokenStream, _: TokenStream) -> TokenStream { TokenStream::new() }"
+} >"$work/floor/src/lib.rs"
+user_crate "$work/floor-user" "floor-macro = { path = \"$work/floor\" }"
+(cd "$work/floor-user" && cargo generate-lockfile --offline -q)
 
 peer=no
 if ls -d "$registry"/syn-1.* "$registry"/quote-1.* "$registry"/proc-macro2-1.* >/dev/null 2>&1; then
@@ -117,7 +140,8 @@ EOF
 for ((i = 0; i < runs; i++)); do
   last=()
   [ $((i + 1)) -eq "$runs" ] && last=(--timings)
-  rm -rf "$work/t-user" "$work/t-peer"
+  rm -rf "$work/t-user" "$work/t-peer" "$work/t-floor"
+  build floor "$work/floor-user" "$work/t-floor"
   if [ $((i % 2)) -eq 0 ] || [ "$peer" = no ]; then
     build ours "$work/user" "$work/t-user" "${last[@]}"
     [ "$peer" = no ] || build peer "$work/peer-user" "$work/t-peer"
@@ -141,7 +165,8 @@ def figures(name):
     rows = [tuple(map(float, line.split())) for line in open(f"{work}/figures-{name}")]
     return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows)
 
-rows = [("ours", "clean, as a user's dependency", "3.0", "5")]
+rows = [("ours", "clean, as a user's dependency", "3.0", "5"),
+        ("floor", "floor: a proc macro, no build script, no deps", "-", "-")]
 if peer == "yes":
     rows.append(("peer", "peer: clean, syn and all", "-", "-"))
     rows.append(("peer-alone", "peer: its crate alone, syn built", "-", "-"))
@@ -156,6 +181,7 @@ for name, label, goal_wall, goal_cpu in rows:
 if peer == "yes":
     print(f"ours / peer, clean: wall {kv['ours'][0] / kv['peer'][0]:.2f}, cpu {kv['ours'][1] / kv['peer'][1]:.2f}"
           " (goal: wall below 1)")
+print(f"ours / floor, clean: wall {kv['ours'][0] / kv['floor'][0]:.2f}, cpu {kv['ours'][1] / kv['floor'][1]:.2f}")
 
 # Where the last clean build of ours spent its time.
 html = sorted(glob.glob(f"{work}/t-user/cargo-timings/cargo-timing-*.html"))
@@ -171,7 +197,8 @@ if html:
 
 if results:
     with open(results, "a") as f:
-        for name, key in (("ours", "user"), ("incr", "incr"), ("peer", "peer"), ("peer-alone", "peer_alone")):
+        for name, key in (("ours", "user"), ("incr", "incr"), ("peer", "peer"), ("peer-alone", "peer_alone"),
+                          ("floor", "floor")):
             if name in kv:
                 f.write(f"libbuild.{key}={kv[name][0]:.2f}\nlibbuild.{key}_cpu={kv[name][1]:.2f}\n")
 EOF

@@ -80,18 +80,15 @@ int main(int argc, char** argv) {
   // One whole C call (decode, expand, encode, the copy handed out) on the
   // largest input of each macro in the throughput benchmark.
   struct Big {
-    const char* name;
     MacroId id;
     int n;
   };
   const Big bigs[] = {
-      {"join", MacroId::Join, 200},
-      {"try_join", MacroId::TryJoin, 200},
-      {"select", MacroId::Select, 200},
-      {"stream_select", MacroId::StreamSelect, 200},
-      {"test", MacroId::Test, 2000},
+      {MacroId::Join, 200}, {MacroId::TryJoin, 200}, {MacroId::Select, 200},
+      {MacroId::StreamSelect, 200}, {MacroId::Test, 2000},
   };
   for (const Big& b : bigs) {
+    const std::string name(zv::macro_info(b.id).name);
     const zv::bench::Case c = zv::bench::make_case(b.id, b.n);
     std::size_t out_len = 0;
     std::size_t peak = peak_of([&] {
@@ -101,8 +98,8 @@ int main(int argc, char** argv) {
       g_peak.fetch_add(out.len);
       zv_free(out.data, out.len);
     });
-    figures.push_back({std::string("memory.expand.") + b.name,
-                       std::string(b.name) + " (" + std::to_string(b.n) + ", " + std::to_string(c.tokens) +
+    figures.push_back({"memory.expand." + name,
+                       name + " (" + std::to_string(b.n) + ", " + std::to_string(c.tokens) +
                            " tokens in, " + std::to_string(out_len / 1024) + " KiB out)",
                        static_cast<double>(peak) / 1024.0, "KiB"});
   }

@@ -89,6 +89,7 @@ for name, label in (("BM_Decode", "decode bridge buffer, tokens/s (M)"), ("BM_En
 
 row("3. clean cargo build of zorvane-macro as a dependency, 2 cores, dev", "", "")
 row("   wall; CPU", get("libbuild.user", " s") + "; " + get("libbuild.user_cpu", " s"), "<= 3 s; <= 5 s")
+row("   the floor (a proc macro alone), wall; CPU", get("libbuild.floor", " s") + "; " + get("libbuild.floor_cpu", " s"), "-")
 row("   the syn peer, wall; CPU", get("libbuild.peer", " s") + "; " + get("libbuild.peer_cpu", " s"), "more wall than ours")
 row("   the syn peer's crate alone, wall", get("libbuild.peer_alone", " s"), "-")
 row("   rebuild after touching one C++ file", get("libbuild.incr", " s"), "-")

@@ -1,6 +1,7 @@
 // Runs one of the six macros (chosen by the first byte) over lexed input,
 // both directly and through the C ABI as the bridge calls it.
-// Checks: no crash; the same input gives the same output; a compile-error
+// Checks: no crash; the same input gives the same output (the ABI call is a
+// second expansion, in an arena of its own); a compile-error
 // expansion is nothing else; the ABI's buffer, with the host's trees spliced
 // back, is exactly the direct expansion; every token the bridge must build
 // itself is one the host accepts; and any other expansion re-lexes from its
@@ -20,6 +21,15 @@
 using namespace zv;
 
 namespace {
+
+// What one input may cost. The checks below cost a few microseconds per
+// output token, and a list of 150 streams expands to 35,000 tokens: such
+// inputs took 200 ms each and the rate fell six-fold as inputs grew. A
+// longer input or a longer expansion is more of the same list or nesting
+// (itself bounded by a count), so both are capped; fuzz/run.sh passes the
+// same input size as -max_len.
+constexpr std::size_t kMaxInput = 512;
+constexpr std::size_t kMaxCheckedOutput = 4096;  // ~17 streams, ~28 futures
 
 bool plain_ascii_ident(std::string_view s) {
   if (s.starts_with("r#")) s.remove_prefix(2);
@@ -104,7 +114,7 @@ void check_written_once(MacroId id, TokenSpan out, std::size_t input_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || size > kMaxInput) return 0;
   const MacroInfo& macro = kMacros[data[0] % kMacros.size()];
   const MacroId id = macro.id;
   const bool attribute = macro.streams == 2;
@@ -138,15 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.push_back(std::move(item));
   }
 
-  Arena a1, a2;
+  Arena a1;
   TokenVec out1 = expand(id, inputs, a1);
-  TokenVec out2 = expand(id, inputs, a2);
-  fuzz::check(fuzz::same_tokens(out1, out2), "expansion is deterministic");
   fuzz::check(fuzz::well_formed(out1), "output groups nest");
   for (const Token& t : out1) fuzz::check(t.span < map.ranges.size(), "output spans are input spans");
-  check_abi(id, inputs, out1);
   check_written_once(id, out1, inputs[0].size() + (inputs.size() > 1 ? inputs[1].size() : 0));
   check_host_tokens(out1);
+  if (out1.size() > kMaxCheckedOutput) return 0;
+  check_abi(id, inputs, out1);
   if (fuzz::starts_as_compile_error(out1)) {
     fuzz::check(fuzz::is_compile_error(out1), "an error is a compile-error expansion alone");
     return 0;

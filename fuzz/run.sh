@@ -36,8 +36,12 @@ run_one() {
   local seeds="$root/fuzz/seeds/$t"
   [ -d "$seeds" ] || seeds="$root/fuzz/seeds/common"
   mkdir -p "$corpus"
+  # The expand target checks far more per input than the others; its
+  # harness skips longer inputs (kMaxInput), so it is not given them.
+  local max_len=65536
+  [ "$t" = fuzz_expand ] && max_len=512
   local rc=0
-  "$build/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+  "$build/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" \
     -dict="$root/fuzz/rust.dict" -artifact_prefix="$root/fuzz/artifacts/$t-" \
     -print_final_stats=1 ${FUZZ_ARGS:-} "$corpus" "$seeds" >"$build/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$build/$t.rc"

@@ -6,8 +6,13 @@
 
 namespace zv {
 
-// Fails the current call: throws, naming the broken invariant.
+// Fails the current call: throws, naming the broken invariant. Cold, so
+// that the checks on the output writer's every byte stay off the hot path.
+#if defined(__GNUC__)
+[[noreturn]] __attribute__((cold)) void internal_failure(const char* what);
+#else
 [[noreturn]] void internal_failure(const char* what);
+#endif
 
 inline void internal_check(bool ok, const char* what) {
   if (!ok) [[unlikely]]

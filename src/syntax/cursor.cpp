@@ -313,10 +313,7 @@ bool Parser::expect_ident(std::uint32_t* index) {
 void Parser::Lookahead::add(std::string_view text, bool quoted) {
   for (std::size_t i = 0; i < count_; ++i)
     if (alts_[i].text == text && alts_[i].quoted == quoted) return;
-  if (count_ == kMaxAlts) {
-    p_.fail("internal error: a choice of more alternatives than a lookahead holds");
-    return;
-  }
+  internal_check(count_ < kMaxAlts, "parser: a choice of more alternatives than a lookahead holds");
   alts_[count_++] = {text, quoted};
 }
 

@@ -9,10 +9,11 @@
 namespace zv::syntax {
 
 // Nested grammar levels (depth guards) a parse may hold: above what rustc
-// itself compiles, about 1,190 nested parentheses (one level each) and 780
-// blocks (two each: the block and its statement). README's Limits says
-// the stack this takes.
-inline constexpr std::uint32_t kMaxNesting = 2048;
+// itself compiles (rustc 1.95: 1,187 nested parentheses, one level each;
+// 778 blocks, two each, the block and its statement; 5,462 negations),
+// index chains `a[a[…]]` aside. At about 480 bytes a level at most, this
+// fits an 8 MiB thread with room to spare; README's Limits has the figures.
+inline constexpr std::uint32_t kMaxNesting = 6144;
 
 class StackLimit {
  public:

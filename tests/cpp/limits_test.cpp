@@ -1,7 +1,7 @@
 // Depth and size: inputs far past anything written by hand end in an
 // expansion or a compile error, never in a crash or a stack overflow inside
-// the compiler. Nesting deeper than the thread's stack allows ends in one
-// error at an input token. Peak memory is printed, not asserted.
+// the compiler. Nesting past the fixed bound ends in one error at an input
+// token, the same on every thread. Peak memory is printed, not asserted.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include "core/arena.h"
 #include "core/codec.h"
 #include "core/expansions.h"
+#include "syntax/stack_limit.h"
 #include "testing.h"
 
 namespace zv {
@@ -330,8 +331,9 @@ TEST(Limits, MillionDeepInputToEveryMacroEndsInTheNestingError) {
 }
 
 // Nesting as deep as rustc 1.95 compiles in plain code (1,187 parentheses
-// or closures, 778 blocks, 467 closures with a block) expands on a thread
-// with the stack of rustc's own (8 MiB).
+// or closures, 778 blocks, 467 closures with a block, 5,220 calls, 5,462
+// negations, 2,936 reference types) expands on a thread with the stack of
+// rustc's own (8 MiB).
 TEST(Limits, NestingThatRustcCompilesExpands) {
   struct Case {
     const char* what;
@@ -346,12 +348,14 @@ TEST(Limits, NestingThatRustcCompilesExpands) {
           }).ident("a").close_all();
        }},
       {"assignments", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.ident("a").punct('='); }).ident("x"); }},
-      {"negation", [](Tokens& t) { t.times(1000, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
+      {"negation", [](Tokens& t) { t.times(5462, [](Tokens& t) { t.punct('-'); }).ident("x"); }},
+      {"calls",
+       [](Tokens& t) { t.times(5220, [](Tokens& t) { t.ident("f").open(Delim::Paren); }).ident("x").close_all(); }},
       {"closures", [](Tokens& t) { t.times(1187, [](Tokens& t) { t.op("||"); }).ident("x"); }},
       {"closures with a block",
        [](Tokens& t) { t.times(467, [](Tokens& t) { t.op("||").open(Delim::Brace); }).ident("x").close_all(); }},
       {"reference types",
-       [](Tokens& t) { t.ident("x").ident("as").times(1000, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
+       [](Tokens& t) { t.ident("x").ident("as").times(2936, [](Tokens& t) { t.punct('&'); }).ident("u8"); }},
       {"if chains",
        [](Tokens& t) {
          t.times(1000, [](Tokens& t) { t.ident("if").ident("c").open(Delim::Brace).close().ident("else"); })
@@ -383,18 +387,26 @@ struct NestingKind {
   long error_past_bound;  // flat index of the error's token one level deeper
 };
 
+// The bound in levels of each kind follows from the guards a level takes:
+// one for most, two for a block and its statement, three for a closure, its
+// block and the statement inside.
 const std::vector<NestingKind>& nesting_kinds() {
+  constexpr std::uint32_t n = syntax::kMaxNesting;
   static const std::vector<NestingKind> kinds = {
-      {"parentheses", [](Tokens& t) { t.open(Delim::Paren); }, [](Tokens& t) { t.ident("x"); }, 2047, 2048},
-      {"blocks", [](Tokens& t) { t.open(Delim::Brace); }, [](Tokens& t) { t.ident("x"); }, 1023, 1024},
+      {"parentheses", [](Tokens& t) { t.open(Delim::Paren); }, [](Tokens& t) { t.ident("x"); }, n - 1, n},
+      {"calls", [](Tokens& t) { t.ident("f").open(Delim::Paren); }, [](Tokens& t) { t.ident("x"); }, n - 1, 2 * n},
+      {"index", [](Tokens& t) { t.ident("a").open(Delim::Bracket); }, [](Tokens& t) { t.ident("x"); }, n - 1,
+       2 * n},
+      {"negation", [](Tokens& t) { t.punct('-'); }, [](Tokens& t) { t.ident("x"); }, n - 1, n},
+      {"blocks", [](Tokens& t) { t.open(Delim::Brace); }, [](Tokens& t) { t.ident("x"); }, n / 2 - 1, n / 2},
       {"blocks with a statement",
        [](Tokens& t) { t.open(Delim::Brace).ident("let").ident("a").punct('=').literal("1").punct(';'); },
-       [](Tokens& t) { t.ident("a"); }, 1023, 1023 * 6 + 2},
-      {"closures", [](Tokens& t) { t.op("||"); }, [](Tokens& t) { t.ident("x"); }, 2047, 2048 * 2},
+       [](Tokens& t) { t.ident("a"); }, n / 2 - 1, (n / 2 - 1) * 6 + 2},
+      {"closures", [](Tokens& t) { t.op("||"); }, [](Tokens& t) { t.ident("x"); }, n - 1, 2 * n},
       {"closures with a block", [](Tokens& t) { t.op("||").open(Delim::Brace); }, [](Tokens& t) { t.ident("x"); },
-       682, 683 * 3},
-      {"reference types", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("u8"); }, 2046, 2 + 2047},
-      {"reference patterns", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("x"); }, 2046, 1 + 2047},
+       (n - 2) / 3, ((n - 2) / 3 + 1) * 3},
+      {"reference types", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("u8"); }, n - 2, 2 + n - 1},
+      {"reference patterns", [](Tokens& t) { t.punct('&'); }, [](Tokens& t) { t.ident("x"); }, n - 2, 1 + n - 1},
   };
   return kinds;
 }

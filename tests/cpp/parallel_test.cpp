@@ -56,8 +56,9 @@ std::vector<Case> seed_cases() {
     std::ifstream in(f, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.empty()) continue;
-    Case c{static_cast<MacroId>(static_cast<unsigned char>(data[0]) % 6), "", data.substr(1)};
-    if (c.id == MacroId::Test) {
+    // The macro is picked as the expand fuzz target picks it.
+    Case c{kMacros[static_cast<unsigned char>(data[0]) % kMacros.size()].id, "", data.substr(1)};
+    if (macro_info(c.id).streams == 2) {
       std::size_t nul = c.input.find('\0');
       if (nul != std::string::npos) {
         c.args = c.input.substr(0, nul);
@@ -75,7 +76,7 @@ std::string run(const Case& c) {
   Arena arena;
   SourceMap map;
   std::vector<std::string_view> texts{c.input};
-  if (c.id == MacroId::Test) texts = {c.args, c.input};
+  if (macro_info(c.id).streams == 2) texts = {c.args, c.input};
   std::vector<std::uint8_t> buf;
   auto u32 = [&](std::uint32_t v) {
     for (int k = 0; k < 4; ++k) buf.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
