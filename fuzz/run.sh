@@ -2,13 +2,23 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
 # given time, side by side.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# Prints, per target, executions, coverage (edges, features), corpus size
-# and crashes. Exits non-zero if any target crashed, leaked, tripped a
-# sanitizer or broke an invariant; the reproducer is in fuzz/artifacts/.
+# Prints, per target, executions and their rate, coverage (edges,
+# features), corpus size and crashes. Exits non-zero if any target crashed,
+# leaked, tripped a sanitizer or broke an invariant; the reproducer is in
+# fuzz/artifacts/.
 #
 #   FUZZ_JOBS      targets run at once (default: all of them)
 #   FUZZ_NO_BUILD  set to reuse build-fuzz/ as it is
 #   FUZZ_ARGS      more libFuzzer flags (e.g. -use_value_profile=1)
+#
+# Last long runs, one core each (taskset), on a shared 15-core VM at a load
+# average near 20; fuzz_expand with inputs capped at 512 bytes and checks
+# at 4,096 output tokens (slowest input under a second):
+#   target         secs        execs  exec/s  crashes
+#   fuzz_expand    1800    5,448,184    3025        0
+#   fuzz_lexer      300    1,285,703    4271        0
+#   fuzz_codec      300    8,110,141   26943        0
+#   fuzz_parse      300    1,684,480    5596        0
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
@@ -60,11 +70,12 @@ done
 wait
 
 status=0
-printf '%-12s %6s %12s %7s %7s %7s %8s  %s\n' target secs execs cov ft corpus crashes result
+printf '%-12s %6s %12s %7s %7s %7s %7s %8s  %s\n' target secs execs exec/s cov ft corpus crashes result
 for t in "${targets[@]}"; do
   log="$build/$t.log"
   rc="$(cat "$build/$t.rc" 2>/dev/null || echo 1)"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
   ft=$(grep -o 'ft: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
@@ -78,6 +89,6 @@ for t in "${targets[@]}"; do
     status=1
     [ "$crashes" -gt 0 ] || crashes=1
   fi
-  printf '%-12s %6s %12s %7s %7s %7s %8s  %s\n' "$t" "$secs" "$execs" "$cov" "$ft" "$corp" "$crashes" "$result"
+  printf '%-12s %6s %12s %7s %7s %7s %7s %8s  %s\n' "$t" "$secs" "$execs" "$rate" "$cov" "$ft" "$corp" "$crashes" "$result"
 done
 exit $status

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The C++ tests under the sanitizers, then a short fuzzing run:
-#   1. every C++ test with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
+#   1. every C++ test with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
+#      the internal-check fault tests included
 #   2. the parallel test with ThreadSanitizer (build-tsan/)
 #   3. each fuzz target for FUZZ_SECONDS (default 15) with ASan + UBSan (fuzz/run.sh)
 # Runs every step, prints a summary, exits non-zero if any step failed.
@@ -62,6 +63,9 @@ run_tests() {
 if step asan-build build build-asan address,undefined; then
   step asan-tests run_tests build-asan/zv_tests --gtest_brief=1
   count asan-tests gtest
+  # Each internal check failing: no write past a buffer on the way out.
+  step asan-fault-tests run_tests build-asan/zv_fault_tests --gtest_brief=1
+  count asan-fault-tests gtest
 fi
 if step tsan-build build build-tsan thread; then
   step tsan-parallel run_tests build-tsan/zv_tests --gtest_filter='Parallel.*'

@@ -138,20 +138,6 @@ bool Parser::holds_several_trees(std::uint32_t group) const {
   return g.len > 0 && toks_[group + 1].next(group + 1) != group + 1 + g.len;
 }
 
-bool Parser::fragment_top_has(std::uint32_t group, bool (*pick)(const Token&)) const {
-  const std::uint32_t end = group + 1 + toks_[group].len;
-  for (std::uint32_t i = group + 1; i < end;) {
-    const Token& t = toks_[i];
-    if (t.is_group(Delim::None)) {
-      ++i;  // into it: its content follows flat
-      continue;
-    }
-    if (pick(t)) return true;
-    i = t.next(i);
-  }
-  return false;
-}
-
 namespace {
 
 // `continue`, `break`, `return`, `yield`: alone they read what follows as

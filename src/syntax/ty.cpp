@@ -74,13 +74,27 @@ bool Parser::type_more_bounds(bool allow_plus) {
   return parse_bounds();
 }
 
+bool Parser::type_fragment_has_bounds(std::uint32_t group) const {
+  int angles = 0;
+  const Token* prev = nullptr;
+  return fragment_top_has(group, [&](const Token& t) {
+    const bool arrow = prev && prev->is_punct('-') && prev->spacing == Spacing::Joint && t.is_punct('>');
+    prev = &t;
+    if (t.is_punct('<')) {
+      ++angles;
+    } else if (t.is_punct('>') && !arrow && angles > 0) {
+      --angles;
+    }
+    return angles == 0 && t.is_punct('+');
+  });
+}
+
 // A fragment, a parenthesized or tuple type, a slice or an array.
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
     case Delim::None:
       // After `&`, `*const` or `as` a `+` of its own would become ours.
-      if (!allow_plus && fragment_top_has(pos_, [](const Token& t) { return t.is_punct('+'); }))
-        mark_group(pos_, kSplitByPosition);
+      if (!allow_plus && type_fragment_has_bounds(pos_)) mark_group(pos_, kSplitByPosition);
       bump();
       return type_more_bounds(allow_plus);
     case Delim::Paren:

@@ -72,6 +72,7 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = f => |a: &⟦dyn D + S⟧| a,", "=> | a : & ( dyn D + S ) | a ,"},
       {MacroId::SelectBiased, "x = f => y as *const ⟦dyn D + S⟧,", "=> y as * const ( dyn D + S ) ,"},
       {MacroId::SelectBiased, "x = f => y as ⟦impl D + S⟧,", "=> y as ( impl D + S ) ,"},
+      {MacroId::SelectBiased, "x = f => y as &⟦dyn Fn() -> Vec<u8> + S⟧,", "=> y as & ( dyn Fn () -> Vec < u8 > + S ) ,"},
       // A prefix of a pattern would split it or read it as its own.
       {MacroId::SelectBiased, "&⟦mut v⟧ = f => v,", "( & ( mut v ) ) =>"},
       {MacroId::SelectBiased, "&⟦Ok(v) | Err(v)⟧ = f => v,", "( & ( Ok ( v ) | Err ( v ) ) ) =>"},
@@ -115,6 +116,8 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = f => match ⟦f({ a })⟧ { _ => 1 },", "=> match ⟦ f ( { a } ) ⟧ {"},
       {MacroId::SelectBiased, "x = f => P { a: ⟦Q { b }⟧ },", "=> P { a : ⟦ Q { b } ⟧ } ,"},
       {MacroId::SelectBiased, "x = f => x as &⟦Vec<u8>⟧,", "=> x as & ⟦ Vec < u8 > ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => x as &⟦Box<dyn D + S>⟧,", "=> x as & ⟦ Box < dyn D + S > ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => x as &⟦<T as Tr<u8>>::A⟧,", "=> x as & ⟦ < T as Tr < u8 >>:: A ⟧ ,"},
       {MacroId::SelectBiased, "x = f => { let v: Box<⟦dyn D + S⟧> = x; v }", "let v : Box < ⟦ dyn D + S ⟧ > = x ;"},
       {MacroId::SelectBiased, "&⟦Some(v)⟧ = f => v,", "( & ⟦ Some ( v ) ⟧ ) =>"},
       {MacroId::SelectBiased, "v @ ⟦1..=5⟧ = f => v,", "( v @ ⟦ 1 ..= 5 ⟧ ) =>"},

@@ -426,10 +426,12 @@ Tokens nested(const NestingKind& k, std::uint32_t levels) {
 }
 
 // The flat index of the token that the nesting error points at, or -1 when
-// the input expands.
+// the input expands. On a thread with stack to spare, also in the
+// sanitizers' builds, whose frames are larger.
 long nesting_error_at(const Tokens& t) {
+  TokenVec out;
   Arena arena;
-  TokenVec out = expand(MacroId::Join, {t.toks}, arena);
+  testing::on_thread_with_stack(256u << 20, [&] { out = expand(MacroId::Join, {t.toks}, arena); });
   std::vector<Diag> diags = errors_of(out);
   if (diags.empty()) return -1;
   EXPECT_EQ(diags.size(), 1u);

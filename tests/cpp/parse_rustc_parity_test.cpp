@@ -274,6 +274,12 @@ std::vector<std::string> rustc_outcomes_all(const fs::path& dir, const std::stri
 
 TEST(ParseAgainstRustc, ExpressionListsEndWhereRustcEndsThem) {
   if (std::system("rustc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no rustc on PATH";
+  // The probe is edition 2024, where an expression fragment may begin with
+  // `_` or `const { … }` as the macros' expressions may.
+  // Printing the crate name writes no output file: rustc run as root
+  // would rename its output over `-o /dev/null`.
+  if (std::system("echo | rustc --edition 2024 --crate-type lib --print crate-name - >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the rustc on PATH knows no edition 2024";
   DataFile data = read_data();
   std::vector<std::string> texts = data.inputs;
   // Boundaries: each way an expression can end, followed by each way one
