@@ -11,11 +11,13 @@
 #   FUZZ_NO_BUILD  set to reuse build-fuzz/ as it is
 #   FUZZ_ARGS      more libFuzzer flags (e.g. -use_value_profile=1)
 #
-# Last long runs, one core each (taskset), on a shared 15-core VM at a load
-# average near 20; fuzz_expand with inputs capped at 512 bytes and checks
-# at 4,096 output tokens (slowest input under a second):
+# Last long runs, one core each (taskset), on a shared 15-core VM;
+# fuzz_expand with inputs capped at 512 bytes and checks at 4,096 output
+# tokens (slowest input under a second), its lexer untraced, from the seeds
+# alone, at a load average near 5 (traced: 6,310,492 executions); the
+# others at a load average near 20:
 #   target         secs        execs  exec/s  crashes
-#   fuzz_expand    1800    5,448,184    3025        0
+#   fuzz_expand    1800    6,533,409    3627        0
 #   fuzz_lexer      300    1,285,703    4271        0
 #   fuzz_codec      300    8,110,141   26943        0
 #   fuzz_parse      300    1,684,480    5596        0
