@@ -178,7 +178,9 @@ impl Toolchain {
             let crt = if crt_static { "/MT" } else { "/MD" };
             vec!["/nologo".into(), "/std:c++20".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
         } else {
-            vec!["-std=c++20".into(), "-fPIC".into()]
+            // Never -Werror: a newer compiler's new warning must not fail a
+            // user's build (CI adds it through CXXFLAGS).
+            vec!["-std=c++20".into(), "-fPIC".into(), "-Wall".into(), "-Wextra".into()]
         };
         let mut include = OsString::from(if msvc { "/I" } else { "-I" });
         include.push(src.as_os_str());

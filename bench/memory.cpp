@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(paths.begin(), paths.end());
-  std::size_t worst = 0, worst_tokens = 0, files = 0, tokens = 0;
+  std::size_t worst = 0, worst_tokens = 0, files = 0;
   std::string worst_file;
   for (const fs::path& path : paths) {
     std::ifstream in(path, std::ios::binary);
@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
       (void)err;
     });
     ++files;
-    tokens += r.tokens.size();
     if (peak > worst) {
       worst = peak;
       worst_tokens = r.tokens.size();

@@ -33,7 +33,7 @@ inline constexpr CharClasses kCharClasses = [] {
   CharClasses t;
   for (char c = 'a'; c <= 'z'; ++c) t.of[static_cast<unsigned char>(c)] = kIdentStart;
   for (char c = 'A'; c <= 'Z'; ++c) t.of[static_cast<unsigned char>(c)] = kIdentStart;
-  t.of['_'] = kIdentStart;
+  t.of[static_cast<unsigned char>('_')] = kIdentStart;
   for (char c = '0'; c <= '9'; ++c) t.of[static_cast<unsigned char>(c)] = kDigit;
   for (char c : {' ', '\n', '\t', '\r'}) t.of[static_cast<unsigned char>(c)] = kSpace;
   // The characters of proc_macro's punctuation, but `'`, which only opens
@@ -44,13 +44,13 @@ inline constexpr CharClasses kCharClasses = [] {
     t.of[static_cast<unsigned char>(open_char(d))] = kOpen;
     t.of[static_cast<unsigned char>(close_char(d))] = kClose;
   }
-  t.of['"'] = kQuote;
-  t.of['\''] = kTick;
+  t.of[static_cast<unsigned char>('"')] = kQuote;
+  t.of[static_cast<unsigned char>('\'')] = kTick;
   return t;
 }();
 
 constexpr std::uint8_t char_class(char c) {
-  return static_cast<unsigned char>(c) < 128 ? kCharClasses.of[static_cast<unsigned char>(c)] : kOther;
+  return static_cast<unsigned char>(c) < 128 ? kCharClasses.of[static_cast<unsigned char>(c)] : std::uint8_t{kOther};
 }
 constexpr bool ident_start(char c) { return char_class(c) == kIdentStart; }
 constexpr bool ident_char(char c) { return char_class(c) == kIdentStart || char_class(c) == kDigit; }

@@ -557,12 +557,14 @@ TEST(Limits, MillionDeepInputThroughTheAbiComesBackAsACompileError) {
 // ---- Running out of memory ----
 
 
+#ifndef ZV_SANITIZED
 // Maps a megabyte of stack before the cap: growing the stack later, with the
 // address space used up, would kill the child where no code can catch it.
 [[gnu::noinline]] void touch_stack() {
   volatile char pad[1 << 20];
   for (std::size_t i = 0; i < sizeof pad; i += 4096) pad[i] = 1;
 }
+#endif
 
 // Allocation failing anywhere in an expansion comes back through the C ABI
 // as a failure with a message (a panic in the bridge), never as a crash of
