@@ -10,6 +10,7 @@
 #   FUZZ_JOBS      targets run at once (default: all of them)
 #   FUZZ_NO_BUILD  set to reuse build-fuzz/ as it is
 #   FUZZ_ARGS      more libFuzzer flags (e.g. -use_value_profile=1)
+#   ZV_WERROR      ON to fail the build on a compiler warning (the tests do)
 #
 # Last long runs, one core each (taskset), on a shared 15-core VM;
 # fuzz_expand with inputs capped at 512 bytes and checks at 4,096 output
@@ -33,7 +34,8 @@ if [ -z "${FUZZ_NO_BUILD:-}" ]; then
   # Assertions stay on, for the harnesses' own.
   cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$(command -v "${CXX:-clang++}")" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DZV_FUZZ=ON -DZV_TESTS=OFF \
-    -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+    -DZV_TOOLS=OFF -DZV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    -DZV_WERROR="${ZV_WERROR:-OFF}" >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
 targets=("$@")

@@ -8,8 +8,9 @@
 #   and say so;
 # - both C++ compilers: the proc-macro library is built by build.rs with g++,
 #   with clang++, and with clang++ on libc++ (the runtime macOS links), and
-#   its host tests are run against each build; the CMake build and its C++
-#   tests run with clang++ too (the main run uses the default compiler);
+#   its host tests are run against each build; the CMake build (the
+#   benchmarks too) and its C++ tests run with clang++ too (the main run
+#   uses the default compiler); a C++ warning fails each of these builds;
 # - Windows: every file of src/ compiled with the MinGW-w64 cross compiler
 #   and linked into a small Windows program that calls the C entry point, so
 #   that code behind `_WIN32` (and each Windows API it names) is compiled
@@ -61,7 +62,7 @@ old_cargo() {
 # that load it into rustc and into the IDE's proc-macro server.
 cxx_build() {
   local name="$1" cxx="$2" cxxflags="$3"
-  CXX="$cxx" CXXFLAGS="$cxxflags" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
+  CXX="$cxx" CXXFLAGS="-Werror${cxxflags:+ $cxxflags}" CARGO_TARGET_DIR="$target-$name" cargo test --offline -p zorvane-macro
 }
 
 # The core for x86_64-pc-windows-gnu, with build.rs's standard and
@@ -82,14 +83,14 @@ int main() {
 EOF
   # shellcheck disable=SC2016
   find src -name '*.cpp' | sort | xargs -P"$jobs" -I{} sh -c \
-    '"$1" -std=c++20 -O2 -Wall -Wextra -Isrc -c "$2" -o "$3/$(echo "$2" | tr / _).o"' sh "$mingw_cxx" {} "$out" \
+    '"$1" -std=c++20 -O2 -Wall -Wextra -Werror -Isrc -c "$2" -o "$3/$(echo "$2" | tr / _).o"' sh "$mingw_cxx" {} "$out" \
     && "$mingw_cxx" -std=c++20 -O2 -Isrc "$out/main.cpp" "$out"/*.o -static -o "$out/zv_expand.exe" \
     && echo "compiled $(find src -name '*.cpp' | wc -l) files and linked $out/zv_expand.exe"
 }
 
 cmake_clang() {
   cmake -S . -B "$target-cmake-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DZV_TESTS=ON -DZV_BENCH=AUTO -DZV_WERROR=ON \
     && cmake --build "$target-cmake-clang" -j"$jobs" \
     && ctest --test-dir "$target-cmake-clang" --output-on-failure -j"$jobs"
 }
@@ -118,6 +119,7 @@ else
 fi
 step cmake-clang++ cmake_clang
 count cmake-clang++ ctest
+bench_left_out cmake-clang++
 if command -v "$mingw_cxx" >/dev/null; then
   step mingw-windows mingw_build
 else

@@ -4,6 +4,7 @@
 #      the internal-check fault tests included
 #   2. the parallel test with ThreadSanitizer (build-tsan/)
 #   3. each fuzz target for FUZZ_SECONDS (default 15) with ASan + UBSan (fuzz/run.sh)
+# A C++ warning fails each build.
 # Runs every step, prints a summary, exits non-zero if any step failed.
 #
 #   JOBS          parallel build and test jobs (default: nproc)
@@ -40,7 +41,7 @@ build() {
   local log
   log="$scratch/build-$(basename "$1").log"
   cmake -S "$root" -B "$1" -DCMAKE_CXX_COMPILER="$cxx_path" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TOOLS=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$keep_asserts" -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" >"$log" 2>&1 &&
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$keep_asserts" -DZV_BENCH=OFF -DZV_FUZZ=OFF -DZV_SANITIZE="$2" -DZV_WERROR=ON >"$log" 2>&1 &&
     cmake --build "$1" -j"$jobs" >>"$log" 2>&1 ||
     { tail -40 "$log"; return 1; }
 }
@@ -72,7 +73,7 @@ if step tsan-build build build-tsan thread; then
   count tsan-parallel gtest
 fi
 if [ "$fuzz_secs" -gt 0 ]; then
-  step fuzz-smoke env CXX="$cxx_path" fuzz/run.sh "$fuzz_secs"
+  step fuzz-smoke env CXX="$cxx_path" ZV_WERROR=ON fuzz/run.sh "$fuzz_secs"
 fi
 
 step_summary "sanitize summary"

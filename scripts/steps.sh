@@ -8,6 +8,11 @@
 #                /usr/bin/rustdoc)
 #   PATH         rustup's toolchain first, ahead of a distribution's older
 #                rustc (older than some tests allow)
+#   CXXFLAGS     with -Werror: a C++ warning fails the tests' builds
+#                (users' builds take no -Werror). build.rs puts CXXFLAGS
+#                after its own -Wall -Wextra; CMake reads them only into a
+#                new build directory, so the CMake builds set ZV_WERROR=ON
+#                as well.
 #
 #   step NAME COMMAND...   runs the command, keeps its output in
 #                          $scratch/logs/NAME.log and records its outcome
@@ -17,6 +22,9 @@
 #                          `Tests: N passed, M failed`)
 #   missing NAME WHY       a step this machine lacks a tool for: a failure
 #                          in CI (which installs everything), else skipped
+#   bench_left_out NAME    after step NAME configured CMake with
+#                          ZV_BENCH=AUTO: `missing NAME-bench` if it found
+#                          no Google Benchmark
 #   step_summary TITLE     prints every outcome and the test counts; fails
 #                          if any step failed
 #
@@ -32,6 +40,10 @@ old_rustdoc="${OLD_RUSTDOC:-/usr/bin/rustdoc}"
 if [ -d "$HOME/.cargo/bin" ]; then
   PATH="$HOME/.cargo/bin:$PATH"
 fi
+case " ${CXXFLAGS:-} " in
+  *" -Werror "*) ;;
+  *) export CXXFLAGS="${CXXFLAGS:+$CXXFLAGS }-Werror" ;;
+esac
 
 steps=()
 failed_steps=()
@@ -96,6 +108,12 @@ missing() {
     failed_steps+=("$name")
   else
     steps+=("skipped $name ($why)")
+  fi
+}
+
+bench_left_out() {
+  if grep -q 'Google Benchmark not found' "$scratch/logs/$1.log"; then
+    missing "$1-bench" "no Google Benchmark: the benchmarks are not built (Debian: apt-get install libbenchmark-dev)"
   fi
 }
 

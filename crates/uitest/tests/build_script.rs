@@ -203,6 +203,26 @@ fn a_compile_error_is_reported_once_with_the_command() {
 }
 
 #[test]
+fn warnings_are_shown_and_fail_the_build_only_when_cxxflags_ask() {
+    // An unused parameter: -Wextra's, in g++ and clang++ alike.
+    let s = Scratch::new("warning");
+    let file = s.dir.join("crate/src/join/join.cpp");
+    let mut text = fs::read_to_string(&file).unwrap();
+    text.push_str("\nvoid zv_warning_marker(int unused_marker) {}\n");
+    fs::write(&file, text).unwrap();
+    let shown = |out: &str| out.lines().any(|l| l.contains("warning:") && l.contains("unused_marker"));
+    // A user's build goes on; -vv shows the warning.
+    let (ok, out) = s.build(true, &[]);
+    assert!(ok, "{}", out);
+    assert!(shown(&out), "{}", out);
+    // CI's: the warning is the error, reported once.
+    let (ok, out) = s.build(false, &[("CXXFLAGS".to_string(), "-Werror".to_string())]);
+    assert!(!ok, "{}", out);
+    assert!(out.lines().any(|l| l.contains("error:") && l.contains("unused_marker")), "{}", out);
+    assert_eq!(out.matches("compiling the C++ core failed").count(), 1, "{}", out);
+}
+
+#[test]
 fn a_hot_file_that_is_gone_fails_the_build_by_name() {
     // Else a renamed file would silently leave the -O2 unit.
     let s = Scratch::new("hot-gone");
