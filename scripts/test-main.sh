@@ -33,7 +33,8 @@ bench_left_out cmake-configure
 no_test_libraries() {
   local dir="$scratch/no-test-libraries" hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
-  cmake -S . -B "$dir" "${hide[@]}" | tee "$dir.log" || return 1
+  # Benchmarks are off unless asked for: nothing reads the second variable.
+  cmake -S . -B "$dir" "${hide[@]}" --no-warn-unused-cli | tee "$dir.log" || return 1
   grep -qx -- '-- GoogleTest not found: the C++ tests are left out' "$dir.log" \
     || { echo "no-test-libraries: no message that the tests are left out" >&2; return 1; }
   cmake --build "$dir" -j"$jobs" --target zv-expand || return 1
@@ -45,7 +46,8 @@ no_test_libraries() {
     echo "no-test-libraries: -DZV_TESTS=ON configured without GoogleTest" >&2
     return 1
   fi
-  echo "-DZV_TESTS=ON fails without GoogleTest: $(grep -m1 -i gtest "$dir-asked.log")"
+  echo "-DZV_TESTS=ON fails without GoogleTest:"
+  grep -A3 'CMake Error' "$dir-asked.log"
 }
 step no-test-libraries no_test_libraries
 
