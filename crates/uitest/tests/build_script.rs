@@ -63,6 +63,14 @@ impl Scratch {
         path.display().to_string()
     }
 
+    /// Appends `text` to a source file of the copy (a path under `src/`).
+    fn append(&self, file: &str, text: &str) {
+        let path = self.dir.join("crate/src").join(file);
+        let mut source = fs::read_to_string(&path).unwrap();
+        source.push_str(text);
+        fs::write(&path, source).unwrap();
+    }
+
     fn log(&self) -> String {
         fs::read_to_string(self.dir.join("tools.log")).unwrap_or_default()
     }
@@ -186,10 +194,7 @@ fn tools_and_flags_come_from_the_first_variable_set_in_the_shared_order() {
 #[test]
 fn a_compile_error_is_reported_once_with_the_command() {
     let s = Scratch::new("broken");
-    let file = s.dir.join("crate/src/join/join.cpp");
-    let mut text = fs::read_to_string(&file).unwrap();
-    text.push_str("\nzv_broken_marker here;\n");
-    fs::write(&file, text).unwrap();
+    s.append("join/join.cpp", "\nzv_broken_marker here;\n");
     let (ok, out) = s.build(false, &[]);
     assert!(!ok, "{}", out);
     // The compiler's own error line, once (g++ and clang++ word it
@@ -206,16 +211,12 @@ fn a_compile_error_is_reported_once_with_the_command() {
 fn warnings_are_shown_and_fail_the_build_only_when_cxxflags_ask() {
     // An unused parameter: -Wextra's, in g++ and clang++ alike.
     let s = Scratch::new("warning");
-    let file = s.dir.join("crate/src/join/join.cpp");
-    let mut text = fs::read_to_string(&file).unwrap();
-    text.push_str("\nvoid zv_warning_marker(int unused_marker) {}\n");
-    fs::write(&file, text).unwrap();
-    let shown = |out: &str| out.lines().any(|l| l.contains("warning:") && l.contains("unused_marker"));
+    s.append("join/join.cpp", "\nvoid zv_warning_marker(int unused_marker) {}\n");
     // A user's build goes on; -vv shows the warning.
     let (ok, out) = s.build(true, &[]);
     assert!(ok, "{}", out);
-    assert!(shown(&out), "{}", out);
-    // CI's: the warning is the error, reported once.
+    assert!(out.lines().any(|l| l.contains("warning:") && l.contains("unused_marker")), "{}", out);
+    // CI's: the warning is the error.
     let (ok, out) = s.build(false, &[("CXXFLAGS".to_string(), "-Werror".to_string())]);
     assert!(!ok, "{}", out);
     assert!(out.lines().any(|l| l.contains("error:") && l.contains("unused_marker")), "{}", out);
