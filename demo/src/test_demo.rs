@@ -18,8 +18,8 @@ async fn answer_parses_back() -> Result<(), std::num::ParseIntError> {
 }
 
 pub fn run() {
-    // The attribute hands a test's body, as an async block, to this executor.
-    let value = zorvane_test::__private::block_on(async { answer().await });
-    println!("  the body of answer_is_42 computes {} on the test executor", value);
+    // The attribute hands a test's body, as an async block, to the same block_on.
+    let value = zorvane::block_on(async { answer().await });
+    println!("  the body of answer_is_42 computes {} on zorvane::block_on", value);
     println!("  `cargo test -p zorvane-demo` runs answer_is_42 and answer_parses_back");
 }
