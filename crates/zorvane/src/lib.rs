@@ -70,6 +70,11 @@ pub use core::option::Option::{None, Some};
 #[doc(hidden)]
 pub use core::result::Result::{Err, Ok};
 
+// The README's examples run as doc tests.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExamples;
+
 #[doc(hidden)]
 pub mod __private {
     pub use zorvane_macro::{

@@ -90,6 +90,11 @@
 #[doc(inline)]
 pub use zorvane_macro::test_internal as test;
 
+// The README's examples run as doc tests.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExamples;
+
 #[doc(hidden)]
 pub mod __private {
     // The path the attribute's expansion names.
