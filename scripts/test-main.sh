@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main test run: all of src/ compiled as one unit, the C++ core with
-# CMake and ctest, then the Rust workspace with cargo. Runs every step,
+# CMake and ctest, then the Rust workspace with cargo: its tests, the
+# examples of zorvane, and the API docs without a warning. Runs every step,
 # prints a summary, and exits non-zero if any step failed.
 # scripts/test-all.sh runs it first.
 #
@@ -14,6 +15,13 @@ build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 . scripts/steps.sh
 
+run_examples() {
+  local example
+  for example in tour worker; do
+    cargo run --offline -p zorvane --example "$example" || return 1
+  done
+}
+
 # Every source as one unit, whatever build.rs's split: a clash between two
 # files fails here.
 step one-unit scripts/one-unit.sh
@@ -25,5 +33,9 @@ fi
 step cargo-build cargo build --offline --workspace
 step cargo-test cargo test --offline --workspace
 count cargo-test cargo
+# `cargo test` builds the examples; these run them as a user would.
+step cargo-examples run_examples
+# Every public item documented and every doc link sound.
+step cargo-doc env RUSTDOCFLAGS=-Dwarnings cargo doc --offline --no-deps --workspace
 
 step_summary summary
