@@ -6,6 +6,16 @@ async fn answer() -> u32 {
     half * 2
 }
 
+pub fn run() {
+    // The attribute hands a test's body, as an async block, to the same block_on.
+    let value = zorvane::block_on(async { answer().await });
+    println!(
+        "  the body of answer_is_42 computes {} on zorvane::block_on",
+        value
+    );
+    println!("  `cargo test -p zorvane-demo` runs answer_is_42 and answer_parses_back");
+}
+
 #[cfg(test)]
 mod tests {
     use super::answer;
@@ -20,14 +30,4 @@ mod tests {
         assert_eq!(answer().await.to_string().parse::<u32>()?, 42);
         Ok(())
     }
-}
-
-pub fn run() {
-    // The attribute hands a test's body, as an async block, to the same block_on.
-    let value = zorvane::block_on(async { answer().await });
-    println!(
-        "  the body of answer_is_42 computes {} on zorvane::block_on",
-        value
-    );
-    println!("  `cargo test -p zorvane-demo` runs answer_is_42 and answer_parses_back");
 }
