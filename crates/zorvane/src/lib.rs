@@ -16,8 +16,8 @@
 //! let (sum, first) = zorvane::block_on(async {
 //!     let (a, b) = zorvane::join!(async { 1 }, async { 2 });
 //!     let first = zorvane::select_biased! {
-//!         x = async { "left" }.boxed().fuse() => x,
-//!         y = async { "right" }.boxed().fuse() => y,
+//!         x = async { "left" }.fuse() => x,
+//!         y = async { "right" }.fuse() => y,
 //!     };
 //!     (a + b, first)
 //! });
