@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# What users receive: packages zorvane-macro as `cargo package` would
-# publish it, checks that it holds only what building and reading it needs,
-# unpacks it, and builds a fresh user crate against the unpacked copy (the
-# demo program, with copies of the stand-in crates zorvane and zorvane_test
-# pointed at it); runs the program and its tests with the current toolchain
-# and with the oldest supported Rust. A file the package lacks fails here.
+# What users receive: packages zorvane-macro, zorvane and zorvane_test as
+# `cargo package` would publish them (cargo verifies each against the
+# others' fresh packages), checks that each holds only what building and
+# reading it needs, unpacks them, and builds a fresh user crate against the
+# unpacked packages alone: the demo program, depending on `zorvane = "0.1"`
+# as a registry user would, with every crate patched to its unpacked copy.
+# Runs the program and its tests, and the unpacked crates' own tests, doc
+# tests and examples, with the current toolchain and with the oldest
+# supported Rust. A file a package lacks fails here.
 #
 # Runs every step, prints a summary, and exits non-zero if any step failed.
 #
@@ -15,62 +18,130 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 . scripts/steps.sh
 work="$scratch"
+crates=(zorvane-macro zorvane zorvane_test)
 
-# The package's files, beside cargo's own (the normalised manifest, the
-# original, the lock file and the VCS note).
+# Beside cargo's own files (the normalised manifest, the original, the lock
+# file and the VCS note), what each package may hold, and what it must.
+allowed_zorvane_macro='build\.rs|docs/zorvane-macro\.md|src/.*\.(rs|cpp|h|inc)'
+required_zorvane_macro='build.rs docs/zorvane-macro.md src/lib.rs src/bridge.rs'
+allowed_zorvane='README\.md|src/.*\.rs|tests/[a-z_]+\.rs|examples/[a-z_]+\.rs'
+required_zorvane='README.md src/lib.rs src/executor.rs examples/tour.rs'
+allowed_zorvane_test='README\.md|src/.*\.rs'
+required_zorvane_test='README.md src/lib.rs'
+
 check_contents() {
-  local list unexpected
-  list="$(cargo package --offline --allow-dirty -l -p zorvane-macro)" || return 1
-  echo "$list"
-  unexpected="$(grep -vE '^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|build\.rs|README\.md|LICENSE-MIT|LICENSE-APACHE|src/.*\.(rs|cpp|h|inc))$' <<<"$list")"
-  if [ -n "$unexpected" ]; then
-    echo "package: files that building does not need:" >&2
-    echo "$unexpected" >&2
-    return 1
-  fi
-  for f in Cargo.toml build.rs README.md LICENSE-MIT LICENSE-APACHE src/lib.rs src/bridge.rs; do
-    grep -qx "$f" <<<"$list" || { echo "package: $f is missing" >&2; return 1; }
+  local crate list allowed required unexpected f
+  for crate in "${crates[@]}"; do
+    list="$(cargo package --offline --allow-dirty -l -p "$crate")" || return 1
+    echo "$crate:" && sed 's/^/  /' <<<"$list"
+    allowed="allowed_${crate//-/_}" required="required_${crate//-/_}"
+    unexpected="$(grep -vE "^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|LICENSE-MIT|LICENSE-APACHE|${!allowed})$" <<<"$list")"
+    if [ -n "$unexpected" ]; then
+      echo "package $crate: files that building does not need:" >&2
+      echo "$unexpected" >&2
+      return 1
+    fi
+    for f in Cargo.toml LICENSE-MIT LICENSE-APACHE ${!required}; do
+      grep -qx "$f" <<<"$list" || { echo "package $crate: $f is missing" >&2; return 1; }
+    done
   done
 }
 
-# Packs, unpacks, and lays out the user crate and the stand-ins beside it.
+# Packs all three (cargo verifies each build against the packages of the
+# crates it depends on, not the tree), and unpacks them; the license texts
+# must arrive as the files themselves.
 unpack() {
-  CARGO_TARGET_DIR="$work/pack" cargo package --offline --no-verify --allow-dirty -p zorvane-macro || return 1
-  local crate
-  crate="$(ls "$work"/pack/package/zorvane-macro-*.crate)" || return 1
-  mkdir -p "$work/unpacked" && tar -xzf "$crate" -C "$work/unpacked" || return 1
-  local macro_dir
-  macro_dir="$(ls -d "$work"/unpacked/zorvane-macro-*)"
-  for c in zorvane zorvane_test; do
-    mkdir -p "$work/$c" && cp -r "crates/$c/src" "crates/$c/Cargo.toml" "$work/$c/" || return 1
-    sed -i "s|^zorvane-macro = { path = \"../..\" }|zorvane-macro = { path = \"$macro_dir\" }|" "$work/$c/Cargo.toml"
-    grep -q "path = \"$macro_dir\"" "$work/$c/Cargo.toml" || { echo "package: cannot repoint $c" >&2; return 1; }
+  local args=() crate dir f
+  for crate in "${crates[@]}"; do args+=(-p "$crate"); done
+  CARGO_TARGET_DIR="$work/pack" cargo package --offline --allow-dirty "${args[@]}" || return 1
+  mkdir -p "$work/unpacked" || return 1
+  for crate in "${crates[@]}"; do
+    tar -xzf "$work/pack/package/$crate-0.1.0.crate" -C "$work/unpacked" || return 1
+    dir="$work/unpacked/$crate-0.1.0"
+    for f in LICENSE-MIT LICENSE-APACHE; do
+      { [ -f "$dir/$f" ] && [ ! -L "$dir/$f" ] && cmp -s "$dir/$f" "$f"; } ||
+        { echo "package $crate: $f is not the license text" >&2; return 1; }
+    done
   done
-  # The demo, outside any workspace, on the copies.
-  mkdir -p "$work/user" && cp -r demo/src demo/Cargo.toml "$work/user/" || return 1
-  sed -i 's|path = "../crates/|path = "../|' "$work/user/Cargo.toml" && printf '\n[workspace]\n' >>"$work/user/Cargo.toml"
-  [ "$(grep -c 'path = "\.\./zorvane' "$work/user/Cargo.toml")" -eq 2 ] ||
-    { echo "package: cannot repoint the demo's dependencies" >&2; return 1; }
 }
 
-# user_build NAME CARGO [ENV...]: the user crate's program and tests, in a
-# copy of its own (an older cargo cannot read a newer one's lock file).
-user_build() {
-  local name="$1" cargo="$2"
+# patch_all MANIFEST: the crates of ours that the manifest's package builds
+# on come from their unpacked packages (each of ours depends on those listed
+# before it; a user's crate on all three); the manifest becomes a workspace
+# of its own.
+patch_all() {
+  local manifest="$1" crate
+  {
+    echo
+    echo '[patch.crates-io]'
+    for crate in "${crates[@]}"; do
+      grep -qx "name = \"$crate\"" "$manifest" && break
+      echo "$crate = { path = \"$work/unpacked/$crate-0.1.0\" }"
+    done
+    echo
+    echo '[workspace]'
+  } >>"$manifest"
+}
+
+# The demo as a user's own crate, depending on the crates by version.
+user_crate() {
+  mkdir -p "$work/user" && cp -r demo/src "$work/user/" || return 1
+  cat >"$work/user/Cargo.toml" <<'EOF'
+[package]
+name = "user"
+version = "0.1.0"
+edition = "2021"
+
+[dependencies]
+zorvane = "0.1"
+
+[dev-dependencies]
+zorvane_test = "0.1"
+EOF
+  patch_all "$work/user/Cargo.toml"
+}
+
+# in_copy TAG NAME DIR CARGO [ENV...] -- CARGO-ARGS...: runs cargo in a
+# copy of DIR of its own (an older cargo cannot read a newer one's lock
+# file), with one target directory per toolchain TAG.
+in_copy() {
+  local tag="$1" name="$2" dir="$3" cargo="$4"
+  shift 4
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  local copy="$work/copy-$name-$tag"
+  rm -rf "$copy" && cp -r "$dir" "$copy" && rm -f "$copy/Cargo.lock" || return 1
+  (cd "$copy" && env "${envs[@]}" CARGO_TARGET_DIR="$work/target-$tag" "$cargo" "$@")
+}
+
+# with_toolchain TAG CARGO [ENV...]: the user crate's program and tests, and
+# the unpacked crates' tests, doc tests and examples.
+with_toolchain() {
+  local tag="$1" cargo="$2"
   shift 2
-  cp -r "$work/user" "$work/user-$name" || return 1
-  (cd "$work/user-$name" \
-    && env "$@" CARGO_TARGET_DIR="$work/target-$name" "$cargo" run --offline \
-    && env "$@" CARGO_TARGET_DIR="$work/target-$name" "$cargo" test --offline)
+  in_copy "$tag" user "$work/user" "$cargo" "$@" -- run --offline || return 1
+  in_copy "$tag" user "$work/user" "$cargo" "$@" -- test --offline || return 1
+  local crate
+  for crate in zorvane zorvane_test; do
+    in_copy "$tag" "$crate" "$work/unpacked/$crate-0.1.0" "$cargo" "$@" -- test --offline || return 1
+  done
+  in_copy "$tag" zorvane "$work/unpacked/zorvane-0.1.0" "$cargo" "$@" -- run --offline --example tour
 }
 
-if step package-contents check_contents && step package-unpack unpack; then
-  step package-user-current user_build current cargo
+prepare() {
+  unpack || return 1
+  patch_all "$work/unpacked/zorvane-0.1.0/Cargo.toml" && patch_all "$work/unpacked/zorvane_test-0.1.0/Cargo.toml" &&
+    user_crate
+}
+
+if step package-contents check_contents && step package-unpack prepare; then
+  step package-user-current with_toolchain current cargo
   count package-user-current cargo
   if [ -x "$old_rustc" ] && [ -x "$old_cargo" ]; then
     # As in compat.sh: no rustup proxies on PATH, a cargo home of its own.
-    step package-user-old user_build old "$old_cargo" -u RUSTUP_TOOLCHAIN PATH=/usr/local/bin:/usr/bin:/bin \
-      CARGO_HOME="$work/cargo-home" RUSTC="$old_rustc"
+    step package-user-old with_toolchain old "$old_cargo" -u RUSTUP_TOOLCHAIN PATH=/usr/local/bin:/usr/bin:/bin \
+      CARGO_HOME="$work/cargo-home" RUSTC="$old_rustc" RUSTDOC="${old_rustdoc}"
     count package-user-old cargo
   else
     missing package-user-old "no old toolchain at $old_rustc and $old_cargo (Debian: apt-get install rustc cargo)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main test run: all of src/ compiled as one unit, the C++ core with
 # CMake and ctest (the benchmarks built too), the tools built on a machine
-# without the C++ test libraries, then the Rust workspace with cargo and
-# clippy. A C++ or clippy warning fails its step. Runs every step, prints a
-# summary, and exits non-zero if any step failed.
+# without the C++ test libraries, then the Rust workspace with cargo: its
+# tests, the examples of zorvane, the API docs without a warning, and
+# clippy. A C++, rustdoc or clippy warning fails its step. Runs every step,
+# prints a summary, and exits non-zero if any step failed.
 # scripts/test-all.sh runs it first.
 #
 #   BUILD_DIR   CMake build directory (default: build)
@@ -15,6 +16,13 @@ cd "$root"
 build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 . scripts/steps.sh
+
+run_examples() {
+  local example
+  for example in tour worker; do
+    cargo run --offline -p zorvane --example "$example" || return 1
+  done
+}
 
 # Every source as one unit, whatever build.rs's split: a clash between two
 # files fails here.
@@ -54,6 +62,10 @@ step no-test-libraries no_test_libraries
 step cargo-build cargo build --offline --workspace
 step cargo-test cargo test --offline --workspace
 count cargo-test cargo
+# `cargo test` builds the examples; these run them as a user would.
+step cargo-examples run_examples
+# Every public item documented and every doc link sound.
+step cargo-doc env RUSTDOCFLAGS=-Dwarnings cargo doc --offline --no-deps --workspace
 if cargo clippy --version >/dev/null 2>&1; then
   step clippy cargo clippy --offline --workspace --all-targets -- -D warnings
 else

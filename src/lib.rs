@@ -3,6 +3,11 @@
 //!
 //! Each entry hands its tokens to the C++ core through `bridge`; the core
 //! parses them and lays out the expansion, or a compile error.
+//!
+//! Users depend on `zorvane` and `zorvane_test`, whose macros call these
+//! entries; they never name this crate themselves.
+
+#![warn(missing_docs)]
 
 extern crate proc_macro;
 
@@ -44,6 +49,8 @@ pub fn select_biased_internal(input: TokenStream) -> TokenStream {
     bridge::expand(SELECT_BIASED, &[input])
 }
 
+// Documented where users reach it, as `zorvane_test::test`.
+#[allow(missing_docs)]
 #[proc_macro_attribute]
 pub fn test_internal(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(TEST, &[args, item])

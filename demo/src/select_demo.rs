@@ -2,7 +2,7 @@
 
 use zorvane::future::{pending, ready, FutureExt};
 use zorvane::{select, select_biased};
-use zorvane_test::__private::block_on;
+use zorvane::block_on;
 
 pub fn run() {
     // Declaration order: the first ready case always wins.

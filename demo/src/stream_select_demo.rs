@@ -8,7 +8,7 @@ pub fn run() {
         let numbers = iter(vec!["b1", "b2", "b3"]);
         let mut merged = zorvane::stream_select!(letters, numbers);
         let hint = merged.size_hint();
-        let items: Vec<&str> = zorvane_test::__private::block_on(async {
+        let items: Vec<&str> = zorvane::block_on(async {
             let mut items = Vec::new();
             while let Some(item) = merged.next().await {
                 items.push(item);
@@ -18,7 +18,7 @@ pub fn run() {
         println!("  round {}: size_hint {:?}, items {:?}", round, hint, items);
     }
     let merged = zorvane::stream_select!(iter(0..2), iter(5..7), iter(10..12));
-    let mut all: Vec<i32> = zorvane_test::__private::block_on(merged.collect());
+    let mut all: Vec<i32> = zorvane::block_on(merged.collect());
     all.sort_unstable();
     println!("  three streams, sorted: {:?}", all);
 }

@@ -1,6 +1,6 @@
-//! Async support: the `join!`, `try_join!`, `select!`, `select_biased!` and
-//! `stream_select!` macros, and the future, stream and task items that their
-//! expansions name.
+//! Async support: the [`join!`], [`try_join!`], [`select!`],
+//! [`select_biased!`] and [`stream_select!`] macros, the future, stream and
+//! task items they build on, and [`block_on`] to run a future.
 //!
 //! - [`join!`] awaits several futures at once and gives the tuple of their
 //!   outputs; [`try_join!`] does the same for results and stops at the first
@@ -8,6 +8,33 @@
 //! - [`select!`] awaits the first of several futures and runs its handler;
 //!   [`select_biased!`] prefers the earlier cases.
 //! - [`stream_select!`] merges streams into one.
+//!
+//! ```
+//! use zorvane::future::FutureExt;
+//! use zorvane::stream::{iter, StreamExt};
+//!
+//! let (sum, first) = zorvane::block_on(async {
+//!     let (a, b) = zorvane::join!(async { 1 }, async { 2 });
+//!     let first = zorvane::select_biased! {
+//!         x = async { "left" }.fuse() => x,
+//!         y = async { "right" }.fuse() => y,
+//!     };
+//!     (a + b, first)
+//! });
+//! assert_eq!((sum, first), (3, "left"));
+//!
+//! let merged: Vec<i32> =
+//!     zorvane::block_on(zorvane::stream_select!(iter(vec![1]), iter(vec![2])).collect());
+//! assert_eq!(merged.len(), 2);
+//! ```
+//!
+//! The futures the macros build are plain [`std::future::Future`]s: any
+//! executor runs them, and they take any `std` future as input.
+//! [`FusedFuture`](future::FusedFuture) and [`Stream`](stream::Stream) are
+//! this crate's own traits: [`FutureExt::fuse`](future::FutureExt::fuse)
+//! makes any future fused, and a stream type from another crate needs a
+//! small adapter that implements [`Stream`](stream::Stream) before it fits
+//! [`stream_select!`].
 //!
 //! The test attribute `#[zorvane_test::test]` lives in the crate
 //! `zorvane_test`.
@@ -18,21 +45,35 @@
 //! Everything here is built on `std` alone.
 
 #![forbid(unsafe_op_in_unsafe_fn)]
+#![warn(missing_docs)]
 
+#[doc(hidden)]
 pub mod async_await;
+pub mod executor;
 pub mod future;
 pub mod stream;
 pub mod task;
 
 mod macros;
 
-pub use core::pin::Pin;
+pub use executor::block_on;
 
 // Expansions name these through the crate root so that a user's own
-// `Ok`, `Some` or `Option` can never change what the generated code means.
+// `Ok`, `Some`, `Option` or `Pin` can never change what the generated code
+// means. They are the standard items, not API of this crate.
+#[doc(hidden)]
+pub use core::pin::Pin;
+#[doc(hidden)]
 pub use core::option::Option;
+#[doc(hidden)]
 pub use core::option::Option::{None, Some};
+#[doc(hidden)]
 pub use core::result::Result::{Err, Ok};
+
+// The README's examples run as doc tests.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExamples;
 
 #[doc(hidden)]
 pub mod __private {

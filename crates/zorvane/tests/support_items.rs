@@ -232,7 +232,7 @@ fn a_mutable_reference_is_the_same_stream() {
 
 #[test]
 fn next_and_collect_drive_a_stream() {
-    let out = zorvane_test::__private::block_on(async {
+    let out = zorvane::block_on(async {
         let mut s = script();
         let first = s.next().await;
         let rest: Vec<u8> = s.collect().await;

@@ -1,3 +1,9 @@
+//! Running a future to completion on the current thread.
+//!
+//! The futures that the macros build are plain [`std::future::Future`]s:
+//! any executor runs them. [`block_on`] is the small one this crate brings,
+//! for programs, examples and tests that need nothing more.
+
 use std::future::Future;
 use std::sync::atomic::{AtomicBool, Ordering};
 use std::sync::Arc;
@@ -25,7 +31,45 @@ impl Wake for ThreadWaker {
 /// Runs `future` to completion on the current thread and returns its output.
 ///
 /// The thread sleeps while the future is pending and is woken through the
-/// future's waker, from any thread.
+/// future's waker, from any thread. Nothing else runs meanwhile: there is no
+/// task queue, no timer and no I/O reactor, so a future that waits for one of
+/// those needs the executor that drives it.
+///
+/// ```
+/// let (a, b) = zorvane::executor::block_on(async {
+///     zorvane::join!(async { 1 }, async { "two" })
+/// });
+/// assert_eq!((a, b), (1, "two"));
+/// ```
+///
+/// A future woken from another thread:
+///
+/// ```
+/// use std::sync::mpsc;
+/// use std::thread;
+/// use std::time::Duration;
+/// use zorvane::future::poll_fn;
+/// use zorvane::task::Poll;
+///
+/// let (tx, rx) = mpsc::channel();
+/// let got = zorvane::block_on(poll_fn(|cx| match rx.try_recv() {
+///     Ok(v) => Poll::Ready(v),
+///     Err(_) => {
+///         let (waker, tx) = (cx.waker().clone(), tx.clone());
+///         thread::spawn(move || {
+///             thread::sleep(Duration::from_millis(5));
+///             let _ = tx.send(7);
+///             waker.wake();
+///         });
+///         Poll::Pending
+///     }
+/// }));
+/// assert_eq!(got, 7);
+/// ```
+///
+/// # Panics
+///
+/// Only when `future` panics; the panic then goes on from here.
 pub fn block_on<F: Future>(future: F) -> F::Output {
     let mut future = Box::pin(future);
     let state = Arc::new(ThreadWaker {
