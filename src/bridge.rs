@@ -54,8 +54,12 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     let stream = decode(output.bytes(), &input.trees);
     // The host frees every handle of a call when the call returns; dropping
     // the input trees here would cost one more call across the bridge for
-    // each group among them.
-    std::mem::forget(input.trees);
+    // each group among them. Their vector's buffer is ours, though, and a
+    // host such as the IDE's server lives for many calls.
+    let mut trees = input.trees;
+    // SAFETY: shortening only leaks the trees; no element is read again.
+    unsafe { trees.set_len(0) };
+    drop(trees);
     match stream {
         Some(stream) => stream,
         None => panic!("internal error: malformed token buffer from the macro core"),
