@@ -44,14 +44,12 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     }
     // SAFETY: the buffer outlives the call; the core copies what it keeps.
     let output = Output(unsafe { zv_expand(macro_id, input.buf.as_ptr(), input.buf.len()) });
-    if output.0.status != 0 {
+    let stream = if output.0.status != 0 {
         let message = String::from_utf8_lossy(output.bytes());
-        if message.is_empty() {
-            panic!("internal error: the macro core failed without a message");
-        }
-        panic!("{}", message);
-    }
-    let stream = decode(output.bytes(), &input.trees);
+        Err(if message.is_empty() { "internal error: the macro core failed without a message".into() } else { message })
+    } else {
+        decode(output.bytes(), &input.trees).ok_or("internal error: malformed token buffer from the macro core".into())
+    };
     // The host frees every handle of a call when the call returns; dropping
     // the input trees here would cost one more call across the bridge for
     // each group among them. Their vector's buffer is ours, though, and a
@@ -61,9 +59,30 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     unsafe { trees.set_len(0) };
     drop(trees);
     match stream {
-        Some(stream) => stream,
-        None => panic!("internal error: malformed token buffer from the macro core"),
+        Ok(stream) => stream,
+        Err(message) => compile_error(&message),
     }
+}
+
+/// `::core::compile_error! { "message" }` at the call site. A panic would
+/// say the same only while panics unwind: a host built with
+/// `panic = "abort"` would end at once, without a word.
+fn compile_error(message: &str) -> TokenStream {
+    let punct = |ch, spacing| TokenTree::Punct(Punct::new(ch, spacing));
+    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
+    let text = TokenTree::Literal(Literal::string(message));
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(Group::new(Delimiter::Brace, text.into())),
+    ]
+    .into_iter()
+    .collect()
 }
 
 /// The core's output buffer, released when dropped (also on a panic).
