@@ -26,13 +26,23 @@ extern "C" {
     fn zv_free(data: *mut u8, len: usize);
 }
 
-// Entry kinds of the buffer: `EntryKind` in src/core/codec.h.
+// The bytes of the buffer, as src/core/codec.h names them (checked by
+// tests/cpp/bridge_codec_test.cpp). Entry kinds: `EntryKind`.
 const KIND_IDENT: u8 = 0;
 const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
 const KIND_GROUP: u8 = 3;
 const KIND_SPLICE: u8 = 4;
 const KIND_TEXT: u8 = 5;
+// A group's delimiter: `Delim`.
+const DELIM_PAREN: u8 = 0;
+const DELIM_BRACE: u8 = 1;
+const DELIM_BRACKET: u8 = 2;
+const DELIM_NONE: u8 = 3;
+// A punct's spacing, `Spacing`, and its character, one of `kPunctChars`.
+const SPACING_ALONE: u8 = 0;
+const SPACING_JOINT: u8 = 1;
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 
 /// Runs macro `macro_id` (its index in the table) on `streams`: one stream,
 /// or the arguments and the item for the attribute.
@@ -191,8 +201,8 @@ impl Input {
                 TokenTree::Ident(ident) => self.word(KIND_IDENT, &ident.to_string()),
                 TokenTree::Punct(punct) => {
                     let spacing = match punct.spacing() {
-                        Spacing::Alone => 0,
-                        Spacing::Joint => 1,
+                        Spacing::Alone => SPACING_ALONE,
+                        Spacing::Joint => SPACING_JOINT,
                     };
                     let s = le(self.span());
                     // Punctuation characters are all ASCII.
@@ -201,10 +211,10 @@ impl Input {
                 TokenTree::Literal(literal) => self.word(KIND_LITERAL, &literal.to_string()),
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
-                        Delimiter::Parenthesis => 0,
-                        Delimiter::Brace => 1,
-                        Delimiter::Bracket => 2,
-                        Delimiter::None => 3,
+                        Delimiter::Parenthesis => DELIM_PAREN,
+                        Delimiter::Brace => DELIM_BRACE,
+                        Delimiter::Bracket => DELIM_BRACKET,
+                        Delimiter::None => DELIM_NONE,
                     };
                     let span = self.span();
                     let (s, o, c) = (le(span), le(span + 1), le(span + 2));
@@ -356,12 +366,12 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             KIND_PUNCT => {
                 let ch = r.u8()?;
                 let spacing = match r.u8()? {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
+                    SPACING_ALONE => Spacing::Alone,
+                    SPACING_JOINT => Spacing::Joint,
                     _ => return None,
                 };
                 let span = r.span(trees)?;
-                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
+                if !PUNCT_CHARS.contains(&ch) {
                     return None;
                 }
                 let mut punct = Punct::new(ch as char, spacing);
@@ -375,10 +385,10 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             }
             KIND_GROUP => {
                 let delimiter = match r.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
+                    DELIM_PAREN => Delimiter::Parenthesis,
+                    DELIM_BRACE => Delimiter::Brace,
+                    DELIM_BRACKET => Delimiter::Bracket,
+                    DELIM_NONE => Delimiter::None,
                     _ => return None,
                 };
                 let span = r.span(trees)?;

@@ -1,10 +1,13 @@
 #include "core/builder.h"
 
-#include <exception>
+#include <type_traits>
 
 #include "core/arena.h"
 
 namespace zv {
+
+// See check_closed.
+static_assert(std::is_nothrow_destructible_v<Builder>);
 
 std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint32_t index) {
   char digits[10];
@@ -17,12 +20,6 @@ std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint3
   for (std::size_t i = 0; i < prefix.size(); ++i) p[i] = prefix[i];
   for (std::size_t i = 0; i < n; ++i) p[prefix.size() + i] = digits[n - 1 - i];
   return {p, prefix.size() + n};
-}
-
-Builder::~Builder() noexcept(false) {
-  // A throw while unwinding would end the process.
-  if (std::uncaught_exceptions() > 0) return;
-  internal_check(open_.empty(), "an expansion opened a group and did not close it");
 }
 
 Builder& Builder::write(Template t) {
