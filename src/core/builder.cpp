@@ -22,6 +22,12 @@ std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint3
   return {p, prefix.size() + n};
 }
 
+// Out of line: inlined into every `build`, it cost the largest expansions a
+// few percent.
+void Builder::check_closed() const {
+  internal_check(open_.empty(), "an expansion opened a group and did not close it");
+}
+
 Builder& Builder::write(Template t) {
   const tmpl::Compiled& c = t.compiled();
   std::uint32_t from = 0;

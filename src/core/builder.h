@@ -36,9 +36,7 @@ class Builder {
   // writing is done (`build` does), not by the destructor: a destructor
   // that throws ends the process wherever the builder sits in a container,
   // a member or a noexcept frame.
-  void check_closed() const {
-    internal_check(open_.empty(), "an expansion opened a group and did not close it");
-  }
+  void check_closed() const;
 
   // Inline so that a counting run adds up constants.
   Builder& q(Template tmpl) {
