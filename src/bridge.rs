@@ -44,6 +44,10 @@ const SPACING_ALONE: u8 = 0;
 const SPACING_JOINT: u8 = 1;
 const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 
+// What the bridge reports of a failure that brings no message of the core's.
+const MALFORMED: &str = "internal error: malformed token buffer from the macro core";
+const NO_MESSAGE: &str = "internal error: the macro core failed without a message";
+
 /// Runs macro `macro_id` (its index in the table) on `streams`: one stream,
 /// or the arguments and the item for the attribute.
 pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
@@ -54,11 +58,9 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     }
     // SAFETY: the buffer outlives the call; the core copies what it keeps.
     let output = Output(unsafe { zv_expand(macro_id, input.buf.as_ptr(), input.buf.len()) });
-    let stream = if output.0.status != 0 {
-        let message = String::from_utf8_lossy(output.bytes());
-        Err(if message.is_empty() { "internal error: the macro core failed without a message".into() } else { message })
-    } else {
-        decode(output.bytes(), &input.trees).ok_or("internal error: malformed token buffer from the macro core".into())
+    let stream = match output.0.status {
+        0 => decode(output.bytes(), &input.trees).ok_or(MALFORMED.into()),
+        _ => Err(String::from_utf8_lossy(output.bytes())),
     };
     // The host frees every handle of a call when the call returns; dropping
     // the input trees here would cost one more call across the bridge for
@@ -70,6 +72,7 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     drop(trees);
     match stream {
         Ok(stream) => stream,
+        Err(message) if message.is_empty() => compile_error(NO_MESSAGE),
         Err(message) => compile_error(&message),
     }
 }
