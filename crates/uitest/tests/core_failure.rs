@@ -3,7 +3,8 @@
 //! to unwind or to abort on a panic (a panic would end an aborting rustc
 //! without a word). Each test builds a copy of the crate with one more
 //! entry, whose broken expansions (core_failure/fault_seam.cpp) run
-//! through the core's fault seam.
+//! through the core's fault seam. Only that copy has the seam (the file,
+//! and `ZV_FAULT_SEAM` in its CXXFLAGS): the crate users build has none.
 #![cfg(unix)]
 
 mod scratch;
