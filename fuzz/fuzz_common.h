@@ -191,7 +191,7 @@ inline std::optional<TokenVec> read_output(const std::uint8_t* buf, std::size_t 
       case EntryKind::Punct: {
         std::uint8_t ch = 0, spacing = 0;
         if (!u8(ch) || !u8(spacing) || !u32(t.span) || spacing > 1) return std::nullopt;
-        if (std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(ch)) == std::string_view::npos)
+        if (kPunctChars.find(static_cast<char>(ch)) == std::string_view::npos)
           return std::nullopt;
         t.kind = TokKind::Punct;
         t.ch = static_cast<char>(ch);

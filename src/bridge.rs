@@ -26,13 +26,27 @@ extern "C" {
     fn zv_free(data: *mut u8, len: usize);
 }
 
-// Entry kinds of the buffer: `EntryKind` in src/core/codec.h.
+// The bytes of the buffer, as src/core/codec.h names them (checked by
+// tests/cpp/bridge_codec_test.cpp). Entry kinds: `EntryKind`.
 const KIND_IDENT: u8 = 0;
 const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
 const KIND_GROUP: u8 = 3;
 const KIND_SPLICE: u8 = 4;
 const KIND_TEXT: u8 = 5;
+// A group's delimiter: `Delim`.
+const DELIM_PAREN: u8 = 0;
+const DELIM_BRACE: u8 = 1;
+const DELIM_BRACKET: u8 = 2;
+const DELIM_NONE: u8 = 3;
+// A punct's spacing, `Spacing`, and its character, one of `kPunctChars`.
+const SPACING_ALONE: u8 = 0;
+const SPACING_JOINT: u8 = 1;
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+
+// What the bridge reports of a failure that brings no message of the core's.
+const MALFORMED: &str = "internal error: malformed token buffer from the macro core";
+const NO_MESSAGE: &str = "internal error: the macro core failed without a message";
 
 /// Runs macro `macro_id` (its index in the table) on `streams`: one stream,
 /// or the arguments and the item for the attribute.
@@ -44,22 +58,44 @@ pub fn expand(macro_id: u32, streams: &[TokenStream]) -> TokenStream {
     }
     // SAFETY: the buffer outlives the call; the core copies what it keeps.
     let output = Output(unsafe { zv_expand(macro_id, input.buf.as_ptr(), input.buf.len()) });
-    if output.0.status != 0 {
-        let message = String::from_utf8_lossy(output.bytes());
-        if message.is_empty() {
-            panic!("internal error: the macro core failed without a message");
-        }
-        panic!("{}", message);
-    }
-    let stream = decode(output.bytes(), &input.trees);
+    let stream = match output.0.status {
+        0 => decode(output.bytes(), &input.trees).ok_or(MALFORMED.into()),
+        _ => Err(String::from_utf8_lossy(output.bytes())),
+    };
     // The host frees every handle of a call when the call returns; dropping
     // the input trees here would cost one more call across the bridge for
-    // each group among them.
-    std::mem::forget(input.trees);
+    // each group among them. Their vector's buffer is ours, though, and a
+    // host such as the IDE's server lives for many calls.
+    let mut trees = input.trees;
+    // SAFETY: shortening only leaks the trees; no element is read again.
+    unsafe { trees.set_len(0) };
+    drop(trees);
     match stream {
-        Some(stream) => stream,
-        None => panic!("internal error: malformed token buffer from the macro core"),
+        Ok(stream) => stream,
+        Err(message) if message.is_empty() => compile_error(NO_MESSAGE),
+        Err(message) => compile_error(&message),
     }
+}
+
+/// `::core::compile_error! { "message" }` at the call site. A panic would
+/// say the same only while panics unwind: a host built with
+/// `panic = "abort"` would end at once, without a word.
+fn compile_error(message: &str) -> TokenStream {
+    let punct = |ch, spacing| TokenTree::Punct(Punct::new(ch, spacing));
+    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
+    let text = TokenTree::Literal(Literal::string(message));
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(Group::new(Delimiter::Brace, text.into())),
+    ]
+    .into_iter()
+    .collect()
 }
 
 /// The core's output buffer, released when dropped (also on a panic).
@@ -168,8 +204,8 @@ impl Input {
                 TokenTree::Ident(ident) => self.word(KIND_IDENT, &ident.to_string()),
                 TokenTree::Punct(punct) => {
                     let spacing = match punct.spacing() {
-                        Spacing::Alone => 0,
-                        Spacing::Joint => 1,
+                        Spacing::Alone => SPACING_ALONE,
+                        Spacing::Joint => SPACING_JOINT,
                     };
                     let s = le(self.span());
                     // Punctuation characters are all ASCII.
@@ -178,10 +214,10 @@ impl Input {
                 TokenTree::Literal(literal) => self.word(KIND_LITERAL, &literal.to_string()),
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
-                        Delimiter::Parenthesis => 0,
-                        Delimiter::Brace => 1,
-                        Delimiter::Bracket => 2,
-                        Delimiter::None => 3,
+                        Delimiter::Parenthesis => DELIM_PAREN,
+                        Delimiter::Brace => DELIM_BRACE,
+                        Delimiter::Bracket => DELIM_BRACKET,
+                        Delimiter::None => DELIM_NONE,
                     };
                     let span = self.span();
                     let (s, o, c) = (le(span), le(span + 1), le(span + 2));
@@ -333,12 +369,12 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             KIND_PUNCT => {
                 let ch = r.u8()?;
                 let spacing = match r.u8()? {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
+                    SPACING_ALONE => Spacing::Alone,
+                    SPACING_JOINT => Spacing::Joint,
                     _ => return None,
                 };
                 let span = r.span(trees)?;
-                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
+                if !PUNCT_CHARS.contains(&ch) {
                     return None;
                 }
                 let mut punct = Punct::new(ch as char, spacing);
@@ -352,10 +388,10 @@ fn decode(buf: &[u8], trees: &[TokenTree]) -> Option<TokenStream> {
             }
             KIND_GROUP => {
                 let delimiter = match r.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
+                    DELIM_PAREN => Delimiter::Parenthesis,
+                    DELIM_BRACE => Delimiter::Brace,
+                    DELIM_BRACKET => Delimiter::Bracket,
+                    DELIM_NONE => Delimiter::None,
                     _ => return None,
                 };
                 let span = r.span(trees)?;

@@ -50,19 +50,36 @@ impl Server {
     /// Sends one request and reads its reply, the value under `kind`.
     fn ask(&mut self, kind: &str, body: Json) -> Json {
         let request = Json::Object(vec![(kind.to_string(), body)]).render();
-        let stdin = self.stdin.as_mut().expect("server stdin");
-        if writeln!(stdin, "{}", request).and_then(|_| stdin.flush()).is_err() {
-            self.fail(&request);
-        }
-        let mut line = String::new();
-        if self.stdout.read_line(&mut line).map_or(true, |n| n == 0) {
-            self.fail(&request);
-        }
+        let line = self.exchange(&request);
         let reply = Json::parse(&line).unwrap_or_else(|| panic!("reply is not JSON: {}", line));
         match reply.get(kind) {
             Some(value) => value.clone(),
             None => panic!("not a {} reply: {}", kind, line),
         }
+    }
+
+    /// Sends one rendered request; the reply's line.
+    fn exchange(&mut self, request: &str) -> String {
+        let stdin = self.stdin.as_mut().expect("server stdin");
+        if writeln!(stdin, "{}", request).and_then(|_| stdin.flush()).is_err() {
+            self.fail(request);
+        }
+        let mut line = String::new();
+        if self.stdout.read_line(&mut line).map_or(true, |n| n == 0) {
+            self.fail(request);
+        }
+        line
+    }
+
+    /// The server's resident memory in KiB.
+    fn resident_kib(&self) -> u64 {
+        let path = format!("/proc/{}/status", self.child.id());
+        let status = std::fs::read_to_string(&path).unwrap_or_else(|e| panic!("read {}: {}", path, e));
+        status
+            .lines()
+            .find_map(|l| l.strip_prefix("VmRSS:"))
+            .and_then(|v| v.trim().trim_end_matches("kB").trim().parse().ok())
+            .unwrap_or_else(|| panic!("no VmRSS in {}", path))
     }
 
     /// The server died on `request`: report what it said.
@@ -231,6 +248,71 @@ fn host_reports_nesting_too_deep_as_one_error() {
     }
 }
 
+/// The server lives for a whole editing session and expands again on every
+/// edit: the same invocations expanded over and over must leave its
+/// resident memory where the first pass left it. Each call's input trees
+/// once leaked their vector's buffer, some 20 bytes a tree.
+#[test]
+fn host_memory_stays_flat_over_repeated_expansions() {
+    let mut server = match start_flat_tree_server() {
+        Some(server) => server,
+        None => return,
+    };
+    // Each invocation its own size, so that the calls' buffers are of many
+    // sizes and would not fit each other's holes.
+    let requests: Vec<String> = (0..300)
+        .map(|i| {
+            let (name, input) = varied_invocation(i);
+            let body = encode(&lex(&input, &mut 0));
+            Json::Object(vec![("ExpandMacro".to_string(), expand_request(name, body, None))]).render()
+        })
+        .collect();
+    let passes = 12;
+    let mut resident = Vec::new();
+    let start = std::time::Instant::now();
+    for _ in 0..passes {
+        for request in &requests {
+            let reply = server.exchange(request);
+            assert!(reply.starts_with("{\"ExpandMacro\":{\"Ok\""), "failed: {:.200}", reply);
+        }
+        resident.push(server.resident_kib());
+    }
+    let growth = resident[passes - 1] as i64 - resident[0] as i64;
+    let calls = (passes - 1) * requests.len();
+    println!(
+        "{} invocations x {} passes in {:.1} s; resident KiB after each pass: {:?}; \
+         after the first: {:+} KiB, {:.0} bytes a call",
+        requests.len(),
+        passes,
+        start.elapsed().as_secs_f64(),
+        resident,
+        growth,
+        growth as f64 * 1024.0 / calls as f64
+    );
+    // A leak of a call's input vector (several KiB a call for these) grows
+    // tens of MiB here; the allocator's noise stays within a few.
+    assert!(growth < 4 * 1024, "resident memory grew {} KiB after the first pass: {:?}", growth, resident);
+}
+
+/// Invocation `i` of the memory test: a macro and an input of some tens to
+/// some hundreds of trees.
+fn varied_invocation(i: usize) -> (&'static str, String) {
+    let args = 5 + (i * 37) % 50;
+    let arg = |k: usize| match (i + k) % 4 {
+        0 => format!("f{}(a, b.c[{}])", k, i),
+        1 => format!("async {{ x{} + {} * y }}", k, k),
+        2 => format!("s.m::<T>(&v, {}).fuse()", i),
+        _ => format!("g(|x| x - {})", k),
+    };
+    let case = |k: usize| format!("v{} = {} => v{} + {}", k, arg(k), k, i);
+    let list = |item: &dyn Fn(usize) -> String| (0..args).map(item).collect::<Vec<_>>().join(", ");
+    match i % 3 {
+        0 => ("join_internal", list(&arg)),
+        1 => ("select_internal", list(&case)),
+        _ => ("stream_select_internal", list(&arg)),
+    }
+}
+
 /// `((…1…))` `depth` groups deep, written straight in the flat form: as
 /// nested trees, building and dropping it would recurse.
 fn nested_parens(depth: usize) -> Json {
@@ -277,6 +359,11 @@ fn expand(server: &mut Server, name: &str, input: &str) -> (Tt, Vec<Tt>) {
 /// One expansion request with the body (and attribute arguments) in flat
 /// form; the server's result.
 fn expand_flat(server: &mut Server, name: &str, body: Json, attributes: Option<Json>) -> Json {
+    server.ask("ExpandMacro", expand_request(name, body, attributes))
+}
+
+/// The body of an expansion request.
+fn expand_request(name: &str, body: Json, attributes: Option<Json>) -> Json {
     let globals = Json::Object(vec![
         ("def_site".to_string(), Json::Num(DEF_SITE as f64)),
         ("call_site".to_string(), Json::Num(CALL_SITE as f64)),
@@ -293,7 +380,7 @@ fn expand_flat(server: &mut Server, name: &str, body: Json, attributes: Option<J
     if let Some(args) = attributes {
         fields.push(("attributes".to_string(), args));
     }
-    server.ask("ExpandMacro", Json::Object(fields))
+    Json::Object(fields)
 }
 
 /// Every token of the expansion is either the user's, with its own text and

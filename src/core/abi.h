@@ -11,7 +11,7 @@ struct ZvOutput {
   std::uint8_t* data;  // owned by the core; release with zv_free
   std::size_t len;
   // 0: data is an encoded output stream (see codec.h).
-  // 1: internal failure; data is a UTF-8 message for a panic.
+  // 1: internal failure; data is a UTF-8 message for a compile error.
   std::int32_t status;
 };
 

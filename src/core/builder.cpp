@@ -1,10 +1,13 @@
 #include "core/builder.h"
 
-#include <exception>
+#include <type_traits>
 
 #include "core/arena.h"
 
 namespace zv {
+
+// See check_closed.
+static_assert(std::is_nothrow_destructible_v<Builder>);
 
 std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint32_t index) {
   char digits[10];
@@ -19,9 +22,9 @@ std::string_view numbered_name(Arena& arena, std::string_view prefix, std::uint3
   return {p, prefix.size() + n};
 }
 
-Builder::~Builder() noexcept(false) {
-  // A throw while unwinding would end the process.
-  if (std::uncaught_exceptions() > 0) return;
+// Out of line: inlined into every `build`, it cost the largest expansions a
+// few percent.
+void Builder::check_closed() const {
   internal_check(open_.empty(), "an expansion opened a group and did not close it");
 }
 

@@ -31,10 +31,12 @@ class Builder {
   explicit Builder(Arena& arena) : out_(nullptr), arena_(arena), span_(kCallSite) {}
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
-  // Checks that every group opened was closed, and fails the call if not;
-  // not while an exception unwinds through it, which drops the output
-  // anyway.
-  ~Builder() noexcept(false);
+
+  // Fails the call if a group opened here is still open. Called when the
+  // writing is done (`build` does), not by the destructor: a destructor
+  // that throws ends the process wherever the builder sits in a container,
+  // a member or a noexcept frame.
+  void check_closed() const;
 
   // Inline so that a counting run adds up constants.
   Builder& q(Template tmpl) {
@@ -109,6 +111,7 @@ TokenVec build(Arena& arena, Layout&& layout) {
   {
     Builder b(out, arena);
     layout(b);
+    b.check_closed();
   }
   internal_check(out.size() == n, "an expansion wrote another number of tokens than it counted");
   return out;

@@ -1,7 +1,7 @@
 // Internal checks: a broken invariant of the core fails the macro call with
 // a message, never the process, and in every build. The C ABI turns the
-// failure into a status and the message, the bridge into a panic that rustc
-// reports as one error at the invocation.
+// failure into a status and the message, the bridge into a compile error at
+// the invocation (not a panic, which ends a host built to abort on one).
 #pragma once
 
 namespace zv {

@@ -34,9 +34,12 @@ namespace zv {
 
 enum class EntryKind : std::uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3, Splice = 4, Text = 5 };
 
-// Delimiter bytes of a group entry are the values of Delim.
+// Delimiter bytes of a group entry are the values of Delim, spacing bytes
+// of a punct entry those of Spacing, and its character one of kPunctChars.
+// src/bridge.rs names each byte (tests/cpp/bridge_codec_test.cpp).
 static_assert(static_cast<int>(Delim::Paren) == 0 && static_cast<int>(Delim::Brace) == 1 &&
               static_cast<int>(Delim::Bracket) == 2 && static_cast<int>(Delim::None) == 3);
+static_assert(static_cast<int>(Spacing::Alone) == 0 && static_cast<int>(Spacing::Joint) == 1);
 
 // Decodes every stream; texts point into `data`. nullopt for a malformed
 // buffer. Each token's origin is its flat index.

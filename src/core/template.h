@@ -36,10 +36,8 @@ inline constexpr CharClasses kCharClasses = [] {
   t.of[static_cast<unsigned char>('_')] = kIdentStart;
   for (char c = '0'; c <= '9'; ++c) t.of[static_cast<unsigned char>(c)] = kDigit;
   for (char c : {' ', '\n', '\t', '\r'}) t.of[static_cast<unsigned char>(c)] = kSpace;
-  // The characters of proc_macro's punctuation, but `'`, which only opens
-  // a lifetime here.
-  constexpr char kPunctChars[] = "=<>!~+-*/%^&|@.,;:#$?";
-  for (std::size_t i = 0; i + 1 < sizeof kPunctChars; ++i) t.of[static_cast<unsigned char>(kPunctChars[i])] = kPunct;
+  // Punctuation, but `'`: set below, it only opens a lifetime here.
+  for (char c : kPunctChars) t.of[static_cast<unsigned char>(c)] = kPunct;
   for (Delim d : {Delim::Paren, Delim::Brace, Delim::Bracket}) {
     t.of[static_cast<unsigned char>(open_char(d))] = kOpen;
     t.of[static_cast<unsigned char>(close_char(d))] = kClose;

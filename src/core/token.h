@@ -33,6 +33,10 @@ struct DelimChars {
 };
 inline constexpr DelimChars kDelimChars[] = {{'(', ')'}, {'{', '}'}, {'[', ']'}, {'\0', '\0'}};
 
+// Every character a punctuation token can be: proc_macro's set. The buffer
+// carries no other; the bridge's copy is checked against this one.
+inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
 constexpr char open_char(Delim d) { return kDelimChars[static_cast<std::uint8_t>(d)].open; }
 constexpr char close_char(Delim d) { return kDelimChars[static_cast<std::uint8_t>(d)].close; }
 

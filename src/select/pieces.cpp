@@ -38,6 +38,7 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
   for (const Token& v : e.variant_idents) b.append(one(v)).open(Delim::Paren).append(one(v)).close().q(","_q);
   if (has_complete) b.q("Complete"_q);
   b.close();
+  b.check_closed();
 
   syntax::Parser p(e.tokens, arena);
   e.item = p.parse_enum_item();

@@ -4,9 +4,7 @@
 // the two-stream row, and the documentation line of a function-like macro.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,15 +115,8 @@ std::vector<std::string> mismatches(const std::string& source) {
   return out;
 }
 
-std::string lib_rs() {
-  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/src/lib.rs");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(MacroTable, LibRsMatchesTheTable) {
-  const std::string source = lib_rs();
+  const std::string source = repo_file("src/lib.rs");
   ASSERT_NE(source.find("bridge::expand"), std::string::npos);
   std::vector<std::string> found = mismatches(source);
   EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
@@ -145,13 +136,10 @@ TEST(MacroTable, EachDriftIsReported) {
       {"pub fn join_internal", "pub fn join_macro", "entry 0 is join_macro"},
       {"/// The `stream_select!` macro.", "/*", "5 entries, the table has 6"},
   };
-  const std::string source = lib_rs();
+  const std::string source = repo_file("src/lib.rs");
   for (const Drift& d : drifts) {
     SCOPED_TRACE(d.to);
-    std::string changed = source;
-    const std::size_t at = changed.find(d.from);
-    ASSERT_NE(at, std::string::npos);
-    changed.replace(at, d.from.size(), d.to);
+    std::string changed = replaced(source, d.from, d.to);
     if (d.to == "/*") changed += "*/";
     std::vector<std::string> found = mismatches(changed);
     ASSERT_FALSE(found.empty());

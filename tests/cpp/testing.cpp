@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace zv {
 
@@ -183,6 +184,21 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src) {
     i += 2;
   }
   return diags;
+}
+
+std::string repo_file(const std::string& path) {
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/" + path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no `" << from << "` in the text";
+  else text.replace(at, from.size(), to);
+  return text;
 }
 
 std::vector<TableCase> read_case_table(const std::string& name, std::size_t inputs) {

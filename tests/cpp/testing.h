@@ -70,6 +70,13 @@ std::vector<Diag> compile_errors(TokenSpan out, const Source& src);
 // The value of a Rust string literal's source text (escapes resolved).
 std::string unquote(std::string_view literal);
 
+// The text of a file of the repository, by its path from the root
+// ("src/lib.rs"); a file that cannot be read fails the current test.
+std::string repo_file(const std::string& path);
+// `text` with its first `from` replaced by `to`; a `from` that is not there
+// fails the current test.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 // One row of a case table in tests/data (the format is described at the
 // top of each file): its input columns, and what the macro makes of them.
 struct TableCase {

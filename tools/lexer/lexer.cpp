@@ -14,16 +14,8 @@ namespace {
 
 constexpr char32_t kEof = 0xffffffff;
 
-bool is_punct_char(char c) {
-  switch (c) {
-    case ';': case ',': case '.': case '@': case '#': case '~': case '?': case ':':
-    case '$': case '=': case '!': case '<': case '>': case '-': case '&': case '|':
-    case '+': case '*': case '/': case '^': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
+// `'` starts a lifetime or a character literal here.
+bool is_punct_char(char c) { return c != '\'' && kPunctChars.find(c) != std::string_view::npos; }
 
 bool is_ascii_ident_start(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
