@@ -36,12 +36,19 @@ inline std::uint32_t look_through(TokenSpan toks, std::uint32_t i) {
 // split (`&⟦dyn A + B⟧`, `&⟦mut v⟧`). rustc does forget the grouping of a
 // group that comes back among tokens a macro built (`x * ⟦1 + 2⟧` reads as
 // `x * 1 + 2`), so the printer parenthesizes these; and the statement
-// fragments that would run into what follows them, which it ends with `;`.
+// fragments that would run into what follows them, which it ends with `;`;
+// and the casts to a fragment that a `<` would give generic arguments
+// (`x as ⟦u32⟧ < 5`), which it writes in parentheses: `(x as ⟦u32⟧) < 5`.
 struct ParenFragments {
   static constexpr std::uint8_t kEndsStmt = 0x80;
+  static constexpr std::uint8_t kOpensCast = 0x40;  // the first token of such a cast
+  static constexpr std::uint8_t kEndsCast = 0x20;   // the fragment that ends its type
+  static constexpr std::uint8_t kNotParenthesized = kEndsStmt | kOpensCast | kEndsCast;
   const std::uint8_t* marks = nullptr;  // one per flat token; null if none was met
-  bool has(std::uint32_t index) const { return marks && (marks[index] & ~kEndsStmt); }
+  bool has(std::uint32_t index) const { return marks && (marks[index] & ~kNotParenthesized); }
   bool ends_stmt(std::uint32_t index) const { return marks && (marks[index] & kEndsStmt); }
+  bool opens_cast(std::uint32_t index) const { return marks && (marks[index] & kOpensCast); }
+  bool ends_cast(std::uint32_t index) const { return marks && (marks[index] & kEndsCast); }
   bool any(std::uint32_t index) const { return marks && marks[index]; }
 };
 

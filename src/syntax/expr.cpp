@@ -268,7 +268,9 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     last_prec = prec;
     for (int k = 0; k < len; ++k) bump();
     if (prec == kPrecCast) {
+      const std::uint32_t type_begin = pos_;
       if (!parse_type_no_bounds()) return false;
+      if (peek_generic_open()) mark_cast_before_lt(f.begin, type_begin);
       continue;
     }
     ExprFacts rhs{pos_};

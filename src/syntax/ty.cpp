@@ -89,6 +89,25 @@ bool Parser::type_fragment_has_bounds(std::uint32_t group) const {
   });
 }
 
+void Parser::mark_cast_before_lt(std::uint32_t begin, std::uint32_t type_begin) {
+  std::uint32_t last = type_begin;
+  for (std::uint32_t i = type_begin; i < pos_; i = toks_[i].next(i)) last = i;
+  if (!toks_[last].is_group(Delim::None)) return;
+  // The fragment's last tree, through the fragments it ends with.
+  std::uint32_t tail = last;
+  while (toks_[tail].is_group(Delim::None) && toks_[tail].len > 0) {
+    std::uint32_t t = tail + 1;
+    for (const std::uint32_t end = toks_[tail].next(tail); toks_[t].next(t) < end;) t = toks_[t].next(t);
+    tail = t;
+  }
+  // Only a path segment takes generic arguments: not `Vec<u8>`, `[u8; N]`
+  // or `_`. Parentheses around the cast, not the type: older rustc (1.63)
+  // calls those of `x as (u32) < 5` unnecessary.
+  if (!toks_[tail].is_ident() || toks_[tail].is_ident("_")) return;
+  mark_group(begin, kOpensCast);
+  mark_group(last, kEndsCast);
+}
+
 // A fragment, a parenthesized or tuple type, a slice or an array.
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
