@@ -620,7 +620,7 @@ bool Parser::parse_struct_body(StructOf of) {
       return of == StructOf::Pat || at_end() || parse_expr_r({}) != nullptr;
     }
     if (!(of == StructOf::Expr ? expr_struct_field() : pat_struct_field())) return false;
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return true;
 }
@@ -634,7 +634,7 @@ bool Parser::expr_struct_field() {
   } else if (!expect_ident()) {
     return false;
   }
-  if (named || peek_op(":")) return expect_punct(":") && parse_expr_r({}) != nullptr;
+  if (named || peek_op(":")) return expect_op(":") && parse_expr_r({}) != nullptr;
   return true;
 }
 
@@ -644,7 +644,7 @@ bool Parser::expr_paren() {
   if (!parse_expr_r({})) return false;
   // One element without a comma is a parenthesized expression, whose
   // content is read by a single rule; after a comma it is a tuple.
-  if (!eat_punct(",")) return true;
+  if (!eat_op(",")) return true;
   return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
@@ -652,8 +652,8 @@ bool Parser::expr_array() {
   GroupScope group(*this);
   if (at_end()) return true;
   if (!parse_expr_r({})) return false;
-  if (eat_punct(";")) return parse_expr_r({}) != nullptr;
-  if (!at_end() && !expect_punct(",")) return false;
+  if (eat_op(";")) return parse_expr_r({}) != nullptr;
+  if (!at_end() && !expect_op(",")) return false;
   return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 

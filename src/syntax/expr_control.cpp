@@ -53,15 +53,15 @@ bool Parser::expr_match_arms() {
       ExprFacts guard{pos_};
       ok = expr_assoc(kGuard, 0, guard);
     }
-    ok = ok && expect_punct("=>");
+    ok = ok && expect_op("=>");
     ExprFacts body{pos_};
     ok = ok && expr_assoc(kStmtExpr, 0, body);
     if (!ok || at_end()) break;
     // A block-like body may leave its comma out.
     if (body.block_like) {
-      eat_punct(",");
+      eat_op(",");
     } else {
-      ok = expect_punct(",");
+      ok = expect_op(",");
     }
   }
   return ok;
@@ -94,7 +94,7 @@ bool Parser::expr_block_after_kw() {
 }
 
 bool Parser::expr_labeled(ExprFacts& f) {
-  if (!parse_lifetime() || !expect_punct(":")) return false;
+  if (!parse_lifetime() || !expect_op(":")) return false;
   f.block_like = true;
   Lookahead after_label(*this);
   if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
@@ -110,7 +110,7 @@ bool Parser::expr_labeled(ExprFacts& f) {
 
 bool Parser::expr_let(Restrictions r) {
   bump();  // `let`
-  if (!parse_pat_top() || !expect_punct("=")) return false;
+  if (!parse_pat_top() || !expect_op("=")) return false;
   // The scrutinee binds tighter than `&&`, so a let chain continues after it.
   ExprFacts scrutinee{pos_};
   return expr_assoc(r & kNoStructLiteral, kPrecLetScrutinee, scrutinee);
@@ -162,7 +162,7 @@ bool Parser::expr_closure(Restrictions r) {
         if (!parse_type()) return false;
       }
       if (peek_punct("|")) break;
-      if (!expect_punct(",")) return false;
+      if (!expect_op(",")) return false;
     }
     bump();
   } else {

@@ -90,7 +90,7 @@ bool Parser::parse_item_kind() {
   if (peek_keyword("use")) {
     bump();
     if (!parse_use_tree()) return false;
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (peek_keyword("extern")) return peek_keyword("crate", 1) ? parse_extern_crate() : parse_foreign_mod();
   bool found = false;
@@ -117,7 +117,7 @@ bool Parser::parse_extern_crate() {
       return false;
     }
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 // Items led by `unsafe`, `safe` or `const` before their own keyword; *found
@@ -180,13 +180,13 @@ bool Parser::parse_macro2() {
 // `path ! (…);`, `path ! […];`, `path ! {…}`, also `macro_rules! name {…}`.
 bool Parser::parse_item_macro() {
   if (!parse_path(PathStyle::Mod)) return false;
-  if (!expect_punct("!")) return false;
+  if (!expect_op("!")) return false;
   const Token* n = peek();
   if (n && n->is_ident()) bump();  // `macro_rules! name`
   Lookahead body(*this);
   if (body.peek_group(Delim::Paren) || body.peek_group(Delim::Bracket)) {
     bump();
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (body.peek_group(Delim::Brace)) {
     bump();
@@ -260,7 +260,7 @@ bool Parser::parse_fn_params(ParamsOf of) {
   for (bool first = true; !at_end(); first = false) {
     if (!parse_outer_attrs()) return false;
     // `...`: the rest of a C variadic function's parameters.
-    if (eat_punct("...")) {
+    if (eat_op("...")) {
     } else if (of == ParamsOf::FnPtr) {
       if (!parse_fn_ptr_param()) return false;
     } else {
@@ -274,13 +274,13 @@ bool Parser::parse_fn_params(ParamsOf of) {
         return false;
       }
     }
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
 
 bool Parser::parse_fn_param() {
-  return parse_pat_single() && expect_punct(":") && (eat_punct("...") || parse_type());
+  return parse_pat_single() && expect_op(":") && (eat_op("...") || parse_type());
 }
 
 // `self`, `mut self`, `&self`, `&'a mut self`, `self: Box<Self>`; false

@@ -11,12 +11,12 @@ bool Parser::parse_named_fields() {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     // Unstable: `unsafe` fields, and default values (`a: u32 = 7`).
     if (peek_keyword("unsafe") && peek(1) && peek(1)->is_ident() && !is_reserved_word(peek(1)->text)) bump();
-    if (!expect_ident() || !expect_punct(":") || !parse_type()) return false;
+    if (!expect_ident() || !expect_op(":") || !parse_type()) return false;
     if (peek_op("=")) {
       bump();
       if (!parse_expr_r({})) return false;
     }
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
@@ -27,7 +27,7 @@ bool Parser::parse_tuple_fields() {
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     if (!parse_type()) return false;
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
@@ -39,7 +39,7 @@ bool Parser::parse_struct_or_union() {
   if (peek_group(Delim::Paren)) {
     if (!parse_tuple_fields() || !parse_where_clause()) return false;
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 bool Parser::parse_enum(EnumItem* out) {
@@ -66,7 +66,7 @@ bool Parser::parse_enum(EnumItem* out) {
         bump();
         if (!parse_expr_r({})) return false;
       }
-      if (!at_end() && !expect_punct(",")) return false;
+      if (!at_end() && !expect_op(",")) return false;
     }
   }
   if (failed()) return false;
@@ -92,7 +92,7 @@ bool Parser::parse_trait() {
     // A trait alias: `trait A = B + C where …;`
     bump();
     if (!parse_bounds() || !parse_where_clause()) return false;
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (peek_op(":")) {
     bump();
@@ -153,7 +153,7 @@ bool Parser::parse_use_tree() {
     // A `$p:path` fragment is a whole path: rustc reads no segment after
     // it, only a glob or a list.
     if (!parse_path(PathStyle::Mod)) return false;
-    if (eat_punct("::")) {
+    if (eat_op("::")) {
       Lookahead after(*this);
       if (!after.peek_op("*") && !after.peek_group(Delim::Brace)) {
         after.fail();
@@ -163,7 +163,7 @@ bool Parser::parse_use_tree() {
     }
     return parse_use_rename();
   }
-  eat_punct("::");
+  eat_op("::");
   for (;;) {
     const Token* t = peek();
     if (t && (t->is_punct('*') || t->is_group(Delim::Brace))) return parse_use_glob_or_list();
@@ -172,7 +172,7 @@ bool Parser::parse_use_tree() {
     } else if (!expect_ident()) {
       return false;
     }
-    if (!eat_punct("::")) return parse_use_rename();
+    if (!eat_op("::")) return parse_use_rename();
   }
 }
 
@@ -184,7 +184,7 @@ bool Parser::parse_use_glob_or_list() {
   }
   GroupScope group(*this);
   bool ok = true;
-  while (ok && !at_end()) ok = parse_use_tree() && (at_end() || expect_punct(","));
+  while (ok && !at_end()) ok = parse_use_tree() && (at_end() || expect_op(","));
   return ok;
 }
 
@@ -213,12 +213,12 @@ bool Parser::parse_const_or_static() {
     return false;
   }
   // Unstable generic const items: `const C<T>: … = … where …;`.
-  if ((!is_static && !parse_generic_params()) || !expect_punct(":") || !parse_type()) return false;
+  if ((!is_static && !parse_generic_params()) || !expect_op(":") || !parse_type()) return false;
   if (peek_op("=")) {
     bump();
     if (!parse_expr_r({})) return false;
   }
-  return (is_static || parse_where_clause()) && expect_punct(";");
+  return (is_static || parse_where_clause()) && expect_op(";");
 }
 
 // `type A<T>: Bound where … = T where …;`
@@ -235,7 +235,7 @@ bool Parser::parse_type_alias() {
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 // [`unsafe`] `extern` ["abi"] `{ … }`

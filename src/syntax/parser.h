@@ -78,7 +78,10 @@ class Parser {
   // The operator `op` as one glued token at tree n: `:` does not match
   // `::`, nor `=` the start of `==` or `=>`.
   bool peek_op(std::string_view op, std::uint32_t n = 0) const;
-  // Consumes `op` when peek_op sees it: `=` never eats half of `==`.
+  // Consumes `op` when peek_punct sees it: the characters of a macro's own
+  // grammar are read whatever the last one is joined to, so the `=` of a
+  // select! case is read from `=>` or `==`. The Rust grammar reads glued
+  // operators, as rustc does (eat_op).
   bool eat_punct(std::string_view op);
   // eat_punct, or records "expected `op`" by the punctuation rule.
   bool expect_punct(std::string_view op);

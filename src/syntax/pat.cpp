@@ -99,7 +99,7 @@ bool Parser::pat_struct_field() {
                      (t->is_ident() && peek_op(":", 1)));
   if (named) {
     bump();
-    return expect_punct(":") && parse_pat_top() != nullptr;
+    return expect_op(":") && parse_pat_top() != nullptr;
   }
   eat_keyword("box");
   eat_keyword("ref");

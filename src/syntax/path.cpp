@@ -19,7 +19,7 @@ bool Parser::eat_gt() {
 
 bool Parser::expect_gt() {
   if (eat_gt()) return true;
-  expect_punct(">");
+  expect_op(">");
   return false;
 }
 
@@ -101,7 +101,7 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
     if (!parse_type()) return false;
     if (eat_keyword("as") && !parse_path(PathStyle::Type)) return false;
     if (!expect_gt()) return false;
-    if (!expect_punct("::")) return false;
+    if (!expect_op("::")) return false;
   } else if (peek_punct("::")) {
     plain = false;
     bump();

@@ -85,7 +85,7 @@ bool Parser::parse_stmt_kind(bool* more) {
     }
     if (stmt_like) {
       // Its own `;` ends it; else the printer adds the one a `let` needs.
-      if (ok && eat_punct(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
+      if (ok && eat_op(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
       return ok;
     }
     reset(m);
@@ -96,7 +96,7 @@ bool Parser::parse_stmt_kind(bool* more) {
   if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || peek_stmt_item()) return parse_item_after_attrs();
   ExprFacts f{pos_};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
-  if (at_end() || eat_punct(";")) return true;
+  if (at_end() || eat_op(";")) return true;
   // A `$s:stmt` fragment is a whole statement, which another may follow;
   // among other tokens it needs its `;` then.
   if (toks_[f.begin].is_group(Delim::None) && pos_ == toks_[f.begin].next(f.begin)) {
@@ -177,7 +177,7 @@ bool Parser::parse_local() {
     mark_group(scope_group_, kEndsStmt);
     return true;
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 }  // namespace zv::syntax

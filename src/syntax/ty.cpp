@@ -121,7 +121,7 @@ bool Parser::type_group(bool allow_plus) {
     case Delim::Bracket: {
       GroupScope group(*this);
       if (!parse_type()) return false;
-      if (eat_punct(";") && !parse_expr_r({})) return false;
+      if (eat_op(";") && !parse_expr_r({})) return false;
       return true;
     }
     case Delim::Brace:
@@ -141,7 +141,7 @@ bool Parser::type_paren(bool allow_plus) {
     while (!at_end()) {
       if (!parse_type()) return false;
       if (at_end()) break;
-      if (!expect_punct(",")) return false;
+      if (!expect_op(",")) return false;
       tuple = true;
     }
   }
@@ -238,7 +238,7 @@ bool Parser::parse_fn_ptr_param() {
 }
 
 bool Parser::parse_fn_ptr_ret() {
-  if (!eat_punct("->")) return true;
+  if (!eat_op("->")) return true;
   return parse_type_no_bounds();
 }
 
