@@ -246,39 +246,25 @@ bool Parser::op_at(std::uint32_t i, std::string_view op) const {
 
 bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }
 
-bool Parser::eat_punct(std::string_view op) {
-  if (failed() || !peek_punct(op)) return false;
+bool Parser::eat_chars(std::string_view op, bool present) {
+  if (failed() || !present) return false;
   for (std::size_t k = 0; k < op.size(); ++k) bump();
   return true;
 }
 
-bool Parser::expect_punct(std::string_view op) {
-  if (failed()) return false;
-  if (eat_punct(op)) return true;
-  fail_punct(op);
-  return false;
-}
+bool Parser::eat_punct(std::string_view op) { return eat_chars(op, peek_punct(op)); }
+bool Parser::eat_op(std::string_view op) { return eat_chars(op, peek_op(op)); }
+bool Parser::expect_punct(std::string_view op) { return eat_punct(op) || fail_punct(op); }
+bool Parser::expect_op(std::string_view op) { return eat_op(op) || fail_punct(op); }
 
-bool Parser::eat_op(std::string_view op) {
-  if (failed() || !peek_op(op)) return false;
-  for (std::size_t k = 0; k < op.size(); ++k) bump();
-  return true;
-}
-
-bool Parser::expect_op(std::string_view op) {
-  if (failed()) return false;
-  if (eat_op(op)) return true;
-  fail_punct(op);
-  return false;
-}
-
-void Parser::fail_punct(std::string_view op) {
+bool Parser::fail_punct(std::string_view op) {
   // Never the end-of-input prefix: the first punctuation character present,
   // else the position, else the end of the scope.
   std::string msg = "expected `";
   msg += op;
   msg += '`';
   fail_at(position_span(), std::move(msg));
+  return false;
 }
 
 bool Parser::peek_keyword(std::string_view kw, std::uint32_t n) const {
