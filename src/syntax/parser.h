@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/check.h"
 #include "core/error.h"
 #include "core/token.h"
 #include "syntax/ast.h"
@@ -133,8 +134,10 @@ template <class Grammar>
 std::optional<Error> parse_top_level(TokenSpan toks, Arena& arena, Grammar&& grammar) {
   Parser p(toks, arena);
   if (!grammar(p)) {
-    if (p.failed()) return p.error();
-    return Error::at(kCallSite, "unexpected end of input");
+    // Every rule that fails says why: one that does not is a bug to find,
+    // not a message to make up.
+    internal_check(p.failed(), "parser: a grammar failed without recording an error");
+    return p.error();
   }
   return p.finish();
 }

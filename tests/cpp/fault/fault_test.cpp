@@ -49,6 +49,7 @@ enum Fault : std::uint32_t {
   kScopeWithoutGroup,
   kResetInsideScope,
   kErrorWithoutFailure,
+  kSilentGrammar,
   kSpliceEdited,
 };
 
@@ -138,6 +139,9 @@ TokenVec zv_fault_seam(std::uint32_t fault, const std::vector<TokenVec>& inputs,
       (void)p.error();
       break;
     }
+    case kSilentGrammar:  // a grammar that fails and records nothing
+      (void)syntax::parse_top_level(in, arena, [](syntax::Parser&) { return false; });
+      break;
     case kSpliceEdited: {
       TokenVec out{in[0]};
       out[0].text = "z";
@@ -167,6 +171,7 @@ TEST(InternalChecks, EachFailsTheCallWithItsMessage) {
       {kScopeWithoutGroup, "parser: entered a group where there is none"},
       {kResetInsideScope, "parser: reset to a mark while a scope made after it is open"},
       {kErrorWithoutFailure, "parser: asked for the error of a parse that did not fail"},
+      {kSilentGrammar, "parser: a grammar failed without recording an error"},
       {kSpliceEdited, "a spliced input tree was edited"},
   };
   // x (y)
