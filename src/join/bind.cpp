@@ -2,8 +2,8 @@
 
 #include "core/arena.h"
 #include "core/builder.h"
-#include "join/expr_list.h"
 #include "join/join.h"
+#include "syntax/expr_list.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -12,7 +12,7 @@ namespace zv::join {
 ParsedJoin parse_join(TokenSpan input, Arena& arena) {
   ParsedJoin r;
   std::vector<const syntax::Expr*>& exprs = r.join.future_exprs;
-  r.error = syntax::parse_top_level(input, arena, [&](syntax::Parser& p) { return parse_expr_list(p, exprs); });
+  r.error = syntax::parse_top_level(input, arena, [&](syntax::Parser& p) { return syntax::parse_expr_list(p, exprs); });
   if (r.error) exprs.clear();
   return r;
 }
