@@ -171,7 +171,7 @@ bool Parser::peek_const_modifier() const {
   const Token* t = peek();
   if (t && t->is_ident("const")) return !peek_punct("::", 1);
   if (!t || !t->is_group(Delim::Bracket) || t->len != 1) return false;
-  return toks_[pos_ + 1].is_ident("const");
+  return toks_[cur_.pos + 1].is_ident("const");
 }
 
 // One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its

@@ -199,15 +199,15 @@ bool Parser::parse_item_macro() {
 // Qualifiers, `fn`, name, generics, parameters, return type, where clause,
 // then a body or `;`.
 bool Parser::parse_fn(FnItem* out) {
-  std::uint32_t sig_begin = pos_;
+  std::uint32_t sig_begin = cur_.pos;
   eat_keyword("const");
   if (peek_keyword("async")) {
-    if (out) out->async_index = pos_;
+    if (out) out->async_index = cur_.pos;
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
   if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
-  std::uint32_t fn_index = pos_;
+  std::uint32_t fn_index = cur_.pos;
   if (!expect_keyword("fn")) return false;
   if (out) out->fn_index = fn_index;
   if (!expect_ident()) return false;
@@ -220,7 +220,7 @@ bool Parser::parse_fn(FnItem* out) {
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
-  if (out) out->sig = {sig_begin, pos_};
+  if (out) out->sig = {sig_begin, cur_.pos};
   if (out) {
     // A function item handed to a macro needs its body.
     if (peek_block()) return parse_fn_body(out);
@@ -247,7 +247,7 @@ bool Parser::parse_fn_body(FnItem* out) {
     GroupScope fragment(*this);
     return parse_fn_body(out);
   }
-  if (out) out->body = pos_;
+  if (out) out->body = cur_.pos;
   GroupScope group(*this);
   if (!parse_block_contents(out ? &out->inner_attrs : nullptr, out ? &out->stmts : nullptr,
                             out ? &out->last_stmt : nullptr))

@@ -43,15 +43,15 @@ bool Parser::parse_struct_or_union() {
 }
 
 bool Parser::parse_enum(EnumItem* out) {
-  std::uint32_t enum_index = pos_;
+  std::uint32_t enum_index = cur_.pos;
   if (!expect_keyword("enum")) return false;
-  std::uint32_t name = pos_;
+  std::uint32_t name = cur_.pos;
   if (!expect_ident()) return false;
-  std::uint32_t g = pos_;
+  std::uint32_t g = cur_.pos;
   if (!parse_generic_params()) return false;
-  std::uint32_t w = pos_;
+  std::uint32_t w = cur_.pos;
   if (!parse_where_clause()) return false;
-  std::uint32_t body = pos_;
+  std::uint32_t body = cur_.pos;
   if (!expect_group(Delim::Brace)) return false;
   {
     GroupScope group(*this);

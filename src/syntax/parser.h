@@ -63,7 +63,7 @@ class Parser {
 
   TokenSpan tokens() const { return toks_; }
   Arena& arena() { return arena_; }
-  std::uint32_t pos() const { return pos_; }
+  std::uint32_t pos() const { return cur_.pos; }
 
   // No token left in the current scope.
   bool at_end() const;

@@ -27,7 +27,7 @@ struct ParserAccess {
   static void choice_test_bump(Parser& p) { p.bump(); }
   static Mark mark(const Parser& p) { return p.mark(); }
   static void reset(Parser& p, const Mark& m) { p.reset(m); }
-  static std::uint32_t depth(const Parser& p) { return p.depth_; }
+  static std::uint32_t depth(const Parser& p) { return p.cur_.depth; }
 };
 
 }  // namespace zv::syntax
