@@ -17,8 +17,7 @@ ParsedJoin parse_join(TokenSpan input, Arena& arena) {
   return r;
 }
 
-BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> future_exprs, SpanId span,
-                          Arena& arena) {
+BoundFutures bind_futures(std::vector<const syntax::Expr*> future_exprs, SpanId span, Arena& arena) {
   BoundFutures r;
   r.bindings.reserve(future_exprs.size());
   r.idents.reserve(future_exprs.size());
@@ -28,7 +27,7 @@ BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> futu
     const syntax::Expr& expr = *future_exprs[i];
     r.bindings.push_back(build(arena, [&](Builder& b) {
       b.q("let mut"_q).append(ident).q("= __zorvane_crate::future::maybe_done("_q);
-      syntax::print_expr(input, expr, b);
+      syntax::print_expr(expr, b);
       b.q(");"_q);
       b.q("let mut"_q).append(ident).q("= unsafe { __zorvane_crate::Pin::new_unchecked(&mut"_q).append(ident).q(") };"_q);
     }));

@@ -74,7 +74,7 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
     for (std::size_t i = 0; i < exprs.size(); ++i) {
       if (i) b.q(","_q);
       b.q("Some("_q);
-        syntax::print_expr(input, *exprs[i], b);
+        syntax::print_expr(*exprs[i], b);
         b.q(")"_q);
     }
     b.q(") }"_q);

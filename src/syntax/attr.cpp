@@ -76,7 +76,7 @@ bool Parser::parse_outer_attrs(Range* out) {
   while (!failed() && peek_outer_attr()) {
     if (!parse_attr(false)) return false;
   }
-  if (out) *out = {begin, cur_.pos};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 
@@ -85,7 +85,7 @@ bool Parser::parse_inner_attrs(Range* out) {
   while (!failed() && peek_inner_attr()) {
     if (!parse_attr(true)) return false;
   }
-  if (out) *out = {begin, cur_.pos};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 
@@ -127,7 +127,7 @@ bool Parser::parse_visibility(Range* out) {
       }
     }
   }
-  if (out) *out = {begin, cur_.pos};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 

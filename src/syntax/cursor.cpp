@@ -47,7 +47,8 @@ std::string closing_name(Delim d) {
 }  // namespace
 
 Parser::Parser(TokenSpan toks, Arena& arena)
-    : toks_(toks), arena_(arena) {
+    : toks_(toks), arena_(arena), stream_(arena.make<ParsedStream>()) {
+  stream_->tokens = toks;
   cur_.end = static_cast<std::uint32_t>(toks.size());
 }
 

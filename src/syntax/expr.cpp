@@ -121,15 +121,17 @@ Expr* Parser::parse_expr_r(Restrictions r) {
   f.begin = cur_.pos;
   if (!expr_assoc(r, 0, f)) return nullptr;
   Expr* e = arena_.make<Expr>();
-  e->range = {f.begin, cur_.pos};
+  e->range = range_from(f.begin);
   e->is_single_ident = f.is_single_ident;
   e->is_block = f.is_block;
-  e->paren_fragments = paren_fragments();
   return e;
 }
 
 void Parser::mark_group(std::uint32_t group, std::uint8_t bits) {
-  if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+  if (!paren_marks_) {
+    paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+    stream_->paren_fragments.marks = paren_marks_;
+  }
   paren_marks_[group] |= bits;
 }
 

@@ -202,14 +202,14 @@ bool Parser::parse_fn(FnItem* out) {
   std::uint32_t sig_begin = cur_.pos;
   eat_keyword("const");
   if (peek_keyword("async")) {
-    if (out) out->async_index = cur_.pos;
+    if (out) out->async_kw = range(cur_.pos, cur_.pos + 1);
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
   if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
   std::uint32_t fn_index = cur_.pos;
   if (!expect_keyword("fn")) return false;
-  if (out) out->fn_index = fn_index;
+  if (out) out->fn_kw = range(fn_index, fn_index + 1);
   if (!expect_ident()) return false;
   if (!parse_generic_params()) return false;
   if (!expect_group(Delim::Paren)) return false;
@@ -220,7 +220,7 @@ bool Parser::parse_fn(FnItem* out) {
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
-  if (out) out->sig = {sig_begin, cur_.pos};
+  if (out) out->sig = range_from(sig_begin);
   if (out) {
     // A function item handed to a macro needs its body.
     if (peek_block()) return parse_fn_body(out);
@@ -247,7 +247,7 @@ bool Parser::parse_fn_body(FnItem* out) {
     GroupScope fragment(*this);
     return parse_fn_body(out);
   }
-  if (out) out->body = cur_.pos;
+  if (out) out->body = range(cur_.pos, toks_[cur_.pos].next(cur_.pos));
   GroupScope group(*this);
   if (!parse_block_contents(out ? &out->inner_attrs : nullptr, out ? &out->stmts : nullptr,
                             out ? &out->last_stmt : nullptr))
@@ -311,7 +311,6 @@ FnItem* Parser::parse_fn_item() {
   if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
   if (!parse_visibility(&f->vis)) return nullptr;
   if (!parse_fn(f)) return nullptr;
-  f->paren_fragments = paren_fragments();
   return f;
 }
 

@@ -71,11 +71,10 @@ bool Parser::parse_enum(EnumItem* out) {
   }
   if (failed()) return false;
   if (out) {
-    out->enum_index = enum_index;
-    out->name = name;
-    out->generics = {g, w};
-    out->where_clause = {w, body};
-    out->body = body;
+    out->head = range(enum_index, name + 1);
+    out->generics = range(g, w);
+    out->where_clause = range(w, body);
+    out->body = range(body, toks_[body].next(body));
   }
   return true;
 }

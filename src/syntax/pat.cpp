@@ -18,8 +18,7 @@ Pat* Parser::parse_pat_top() {
     if (!parse_pat_single()) return nullptr;
   }
   Pat* p = arena_.make<Pat>();
-  p->range = {begin, cur_.pos};
-  p->paren_fragments = paren_fragments();
+  p->range = range_from(begin);
   return p;
 }
 
@@ -114,8 +113,7 @@ Pat* Parser::parse_pat_single() {
   std::uint32_t begin = cur_.pos;
   if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
-  p->range = {begin, cur_.pos};
-  p->paren_fragments = paren_fragments();
+  p->range = range_from(begin);
   return p;
 }
 

@@ -24,7 +24,7 @@ bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_
   if (failed()) return false;
   if (!parse_inner_attrs(inner_attrs)) return false;
   std::uint32_t begin = cur_.pos;
-  Range last{};
+  Range last = range_from(begin);
   while (!at_end()) {
     // A `;` alone is no statement.
     if (peek_punct(";")) {
@@ -37,7 +37,7 @@ bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_
     // follows is reported as unread content once the grammar is done.
     if (!more) break;
   }
-  if (stmts) *stmts = {begin, cur_.pos};
+  if (stmts) *stmts = range_from(begin);
   if (last_stmt) *last_stmt = last;
   return true;
 }
@@ -64,7 +64,7 @@ bool Parser::parse_stmt(Range* last_stmt, bool* more) {
   if (!depth) return false;
   std::uint32_t begin = cur_.pos;
   if (!parse_stmt_kind(more)) return false;
-  *last_stmt = {begin, cur_.pos};
+  *last_stmt = range_from(begin);
   return true;
 }
 
