@@ -127,12 +127,12 @@ Expr* Parser::parse_expr_r(Restrictions r) {
   return e;
 }
 
-void Parser::mark_group(std::uint32_t group, std::uint8_t bits) {
+void Parser::mark_group(std::uint32_t i, std::uint8_t bits) {
   if (!paren_marks_) {
     paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
     stream_->paren_fragments.marks = paren_marks_;
   }
-  paren_marks_[group] |= bits;
+  paren_marks_[i] |= bits;
 }
 
 bool Parser::holds_several_trees(std::uint32_t group) const {
@@ -157,17 +157,19 @@ void Parser::mark_fragment(Restrictions r) {
   if (!holds_several_trees(cur_.pos) && !takes_operand(toks_[look_through(toks_, cur_.pos)])) return;
   mark_group(cur_.pos, kOperandFragment);
   // A head ends at a brace of its top level: `if ⟦k == P { a }⟧ {`.
-  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(cur_.pos) && fragment_top_has(cur_.pos, is_brace_group))
+  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(cur_.pos) &&
+      fragment_top_has(cur_.pos, is_brace_group))
     mark_group(cur_.pos, kSplitByPosition);
 }
 
 void Parser::mark_block_like_first(std::uint32_t begin) {
-  if (cur_.scope_group == kNone || begin != cur_.scope_group + 1 || !toks_[cur_.scope_group].is_group(Delim::None)) return;
+  const std::uint32_t scope = cur_.scope_group;
+  if (scope == kNone || begin != scope + 1 || !toks_[scope].is_group(Delim::None)) return;
   // Where a statement goes on after a block-like expression, so do we.
   const Token* t = peek();
   if (!t || t->is_punct('?') || peek_op(".")) return;
   if (!paren_marks_) return;  // made by mark_fragment for a group of several trees
-  paren_marks_[cur_.scope_group] |= kBlockLikeFirst;
+  paren_marks_[scope] |= kBlockLikeFirst;
 }
 
 int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
