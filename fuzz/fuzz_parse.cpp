@@ -18,6 +18,7 @@ namespace {
 // macros print it back by copying that range.
 void check_range(syntax::Parser& p, syntax::Range r) {
   TokenSpan toks = p.tokens();
+  fuzz::check(r.stream && r.stream->tokens.data() == toks.data(), "a node's range indexes the parsed input");
   fuzz::check(r.begin < r.end && r.end <= toks.size(), "a node's range is in the input");
   fuzz::check(r.end <= p.pos() || p.failed(), "a node ends where the parser has read to");
   std::uint32_t i = r.begin;
@@ -88,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   twice(toks, [](syntax::Parser& p) {
     syntax::FnItem* f = p.parse_fn_item();
     if (!f) return false;
-    fuzz::check(f->fn_index < f->body && f->body < p.tokens().size() && p.tokens()[f->body].is_group(Delim::Brace),
+    fuzz::check(f->fn_kw.end <= f->body.begin && f->body.size() == f->body.tokens()[0].next(0) &&
+                    f->body.tokens()[0].is_group(Delim::Brace),
                 "a function's body is a brace group after `fn`");
+    check_range(p, f->body);
     if (!f->sig.empty()) check_range(p, f->sig);
     if (!f->stmts.empty()) check_range(p, f->stmts);
     return true;

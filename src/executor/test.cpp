@@ -23,9 +23,9 @@ struct CallSpans {
   SpanId end = kCallSite;
 };
 
-CallSpans call_spans(TokenSpan item, const syntax::FnItem& fn) {
+CallSpans call_spans(const syntax::FnItem& fn) {
   if (fn.last_stmt.empty()) return {};
-  TokenSpan stmt = syntax::slice(item, fn.last_stmt);
+  TokenSpan stmt = fn.last_stmt.tokens();
   return {stmt[0].span, stmt[last_tree(stmt)].span};
 }
 
@@ -40,31 +40,31 @@ TokenVec test(TokenSpan args, TokenSpan item, Arena& arena) {
     return fn != nullptr;
   });
   if (err) return error_only(*err, arena);
-  if (fn->async_index == syntax::kNone) {
-    return error_only(Error::at(item[fn->fn_index].span, "Only async functions are supported"), arena);
+  if (fn->async_kw.empty()) {
+    return error_only(Error::at(fn->fn_kw.tokens()[0].span, "Only async functions are supported"), arena);
   }
 
-  CallSpans spans = call_spans(item, *fn);
-  const Token& body = item[fn->body];
+  CallSpans spans = call_spans(*fn);
+  const Token& body = fn->body.tokens()[0];
 
   // The item less `async`, plus the attribute and the call around the body.
   return build(arena, [&](Builder& b) {
     b.q("#[::core::prelude::v1::test]"_q);
-    b.append(syntax::slice(item, fn->outer_attrs));
-    b.append(syntax::slice(item, fn->vis));
-    b.append(item.subspan(fn->sig.begin, fn->async_index - fn->sig.begin));
-    b.append(item.subspan(fn->async_index + 1, fn->sig.end - fn->async_index - 1));
+    b.append(fn->outer_attrs.tokens());
+    b.append(fn->vis.tokens());
+    b.append(fn->sig.before(fn->async_kw).tokens());
+    b.append(fn->sig.after(fn->async_kw).tokens());
 
     b.open_like(body);
-    b.append(syntax::slice(item, fn->inner_attrs));
+    b.append(fn->inner_attrs.tokens());
     b.set_span(spans.start).q("::zorvane_test::__private"_q);
     b.set_span(spans.end).q("::block_on(async"_q);
     if (fn->inner_attrs.empty()) {
       // The body as written, braces included: a verbatim copy keeps its spans.
-      b.append(item.subspan(fn->body, body.next(fn->body) - fn->body));
+      b.append(fn->body.tokens());
     } else {
       b.open_like(body);
-      syntax::print(item, fn->stmts, fn->paren_fragments, b);
+      syntax::print(fn->stmts, b);
       b.close();
     }
     b.q(")"_q);

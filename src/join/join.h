@@ -38,10 +38,9 @@ struct BoundFutures {
   TokenVec idents;
 };
 
-// Takes the expressions over; `input` is the stream they were parsed from,
-// `span` the span of every future identifier. Cannot fail.
-BoundFutures bind_futures(TokenSpan input, std::vector<const syntax::Expr*> future_exprs, SpanId span,
-                          Arena& arena);
+// Takes the expressions over; `span` is the span of every future
+// identifier. Cannot fail.
+BoundFutures bind_futures(std::vector<const syntax::Expr*> future_exprs, SpanId span, Arena& arena);
 
 // What join! and try_join! share: the input parsed and bound, then
 // `{ bindings… rest }`, where `rest(b, idents)` writes what follows the
@@ -54,7 +53,7 @@ TokenVec expand_bound(TokenSpan input, Arena& arena, Rest&& rest) {
     append_compile_error(*parsed.error, out, arena);
     return out;
   }
-  const BoundFutures futs = bind_futures(input, std::move(parsed.join.future_exprs), kCallSite, arena);
+  const BoundFutures futs = bind_futures(std::move(parsed.join.future_exprs), kCallSite, arena);
   return build(arena, [&](Builder& b) {
     b.open(Delim::Brace);
     for (const TokenVec& s : futs.bindings) b.append(s);

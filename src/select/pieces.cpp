@@ -14,11 +14,12 @@ TokenSpan one(const Token& t) { return TokenSpan(&t, 1); }
 
 // Only a plain identifier can be re-bound by `let mut $name` in the poll
 // closure; every other path is moved into a local like any expression. A
-// fragment holding one (`$f:expr` given `f`) is that identifier: its index.
-std::uint32_t borrowed_in_place(TokenSpan input, const syntax::Expr& e) {
-  if (!e.is_single_ident) return syntax::kNone;
-  std::uint32_t i = syntax::look_through(input, e.range.begin);
-  return syntax::is_path_keyword(input[i]) ? syntax::kNone : i;
+// fragment holding one (`$f:expr` given `f`) is that identifier.
+const Token* borrowed_in_place(const syntax::Expr& e) {
+  if (!e.is_single_ident) return nullptr;
+  const TokenSpan input = e.range.stream->tokens;
+  const Token& ident = input[syntax::look_through(input, e.range.begin)];
+  return syntax::is_path_keyword(ident) ? nullptr : &ident;
 }
 
 }  // namespace
@@ -49,25 +50,24 @@ ResultEnum declare_result_enum(const Token& name, std::uint32_t count, bool has_
 
 TokenVec print_result_enum(const ResultEnum& e) {
   TokenVec out;
-  syntax::print_enum_item(e.tokens, *e.item, out);
+  syntax::print_enum_item(*e.item, out);
   return out;
 }
 
-std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
+std::vector<TokenSpan> bind_futures(const std::vector<const syntax::Expr*>& future_exprs,
                                     const TokenVec& variant_idents, Builder& b) {
   std::vector<TokenSpan> names;
   names.reserve(future_exprs.size());
   for (std::size_t i = 0; i < future_exprs.size(); ++i) {
     const syntax::Expr& e = *future_exprs[i];
-    std::uint32_t ident = borrowed_in_place(input, e);
-    if (ident != syntax::kNone) {
-      TokenSpan name = one(input[ident]);
+    if (const Token* ident = borrowed_in_place(e)) {
+      TokenSpan name = one(*ident);
       b.q("__zorvane_crate::async_await::assert_fused_future"_q).open(Delim::Paren).q("&"_q).append(name).close().q(";"_q);
       b.q("__zorvane_crate::async_await::assert_unpin"_q).open(Delim::Paren).q("&"_q).append(name).close().q(";"_q);
       names.push_back(name);
     } else {
       b.q("let mut"_q).append(one(variant_idents[i])).q("="_q);
-      syntax::print_expr(input, e, b);
+      syntax::print_expr(e, b);
       b.q(";"_q);
       names.push_back(one(variant_idents[i]));
     }
@@ -97,23 +97,22 @@ void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& var
   }
 }
 
-void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
-                      Builder& b) {
+void make_result_arms(const Select& sel, const TokenVec& variant_idents, const Token& enum_name, Builder& b) {
   for (std::size_t i = 0; i < sel.handlers.size(); ++i) {
     auto [pat, body] = sel.handlers[i];
     b.append(one(enum_name)).q("::"_q).append(one(variant_idents[i]));
     b.open(Delim::Paren);
-    syntax::print_pat(input, *pat, b);
+    syntax::print_pat(*pat, b);
     b.close();
     b.q("=>"_q);
-    syntax::print_expr(input, *body, b);
+    syntax::print_expr(*body, b);
     b.q(","_q);
   }
 }
 
-void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b) {
+void make_complete_arm(const syntax::Expr& body, const Token& enum_name, Builder& b) {
   b.append(one(enum_name)).q(":: Complete =>"_q).open(Delim::Brace);
-  syntax::print_expr(input, body, b);
+  syntax::print_expr(body, b);
   b.close();
   b.q(","_q);
 }

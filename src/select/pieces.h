@@ -16,9 +16,13 @@ class Builder;
 namespace zv::select {
 
 struct ResultEnum {
+  ResultEnum() = default;
+  // `item` points into `tokens`, which a move keeps and a copy would not.
+  ResultEnum(ResultEnum&&) = default;
+  ResultEnum(const ResultEnum&) = delete;
   // `_0`, `_1`, … one identifier token per normal case, in case order.
   TokenVec variant_idents;
-  // The declaration as built; `item` indexes into it.
+  // The declaration as built; `item` was parsed from it.
   TokenVec tokens;
   const syntax::EnumItem* item = nullptr;
 };
@@ -36,9 +40,9 @@ TokenVec print_result_enum(const ResultEnum& e);
 
 // The statements that hold each future, in case order. Returns, per case,
 // the path by which its poll closure reaches the future; the paths point
-// into `input` (the stream the expressions were parsed from) or into
+// into the stream the expressions were parsed from or into
 // `variant_idents`.
-std::vector<TokenSpan> bind_futures(TokenSpan input, const std::vector<const syntax::Expr*>& future_exprs,
+std::vector<TokenSpan> bind_futures(const std::vector<const syntax::Expr*>& future_exprs,
                                     const TokenVec& variant_idents, Builder& b);
 
 // One poll closure per case, in case order.
@@ -46,10 +50,9 @@ void make_poll_closures(const std::vector<TokenSpan>& names, const TokenVec& var
                         const Token& enum_name, Builder& b);
 
 // `enum_name::_i(pat) => body,` per case.
-void make_result_arms(TokenSpan input, const Select& sel, const TokenVec& variant_idents, const Token& enum_name,
-                      Builder& b);
+void make_result_arms(const Select& sel, const TokenVec& variant_idents, const Token& enum_name, Builder& b);
 
 // `enum_name::Complete => { body },`
-void make_complete_arm(TokenSpan input, const syntax::Expr& body, const Token& enum_name, Builder& b);
+void make_complete_arm(const syntax::Expr& body, const Token& enum_name, Builder& b);
 
 }  // namespace zv::select

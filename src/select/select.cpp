@@ -19,7 +19,7 @@ constexpr std::string_view kPanicMessage =
     "                    but no `complete =>` handler was provided\"";
 static_assert(kPanicMessage.size() == 104);
 
-TokenVec lay_out(TokenSpan input, const Select& sel, bool random, Arena& arena) {
+TokenVec lay_out(const Select& sel, bool random, Arena& arena) {
   TokenVec name_tok;
   Builder(name_tok, arena).ident("__PrivResult");
   const Token& name = name_tok[0];
@@ -33,7 +33,7 @@ TokenVec lay_out(TokenSpan input, const Select& sel, bool random, Arena& arena) 
     b.open(Delim::Brace);
     b.append(printed_enum);
     b.q("let __select_result ="_q).open(Delim::Brace);
-    const std::vector<TokenSpan> names = bind_futures(input, sel.future_exprs, variants, b);
+    const std::vector<TokenSpan> names = bind_futures(sel.future_exprs, variants, b);
     b.q("let mut __poll_fn = |__cx: &mut __zorvane_crate::task::Context<'_>|"_q).open(Delim::Brace);
     b.q("let mut __any_polled = false;"_q);
     make_poll_closures(names, variants, name, b);
@@ -70,11 +70,11 @@ TokenVec lay_out(TokenSpan input, const Select& sel, bool random, Arena& arena) 
 
     b.q("match __select_result {"_q);
     if (sel.default_body) b.q("__zorvane_crate::task::Poll::Ready(result) => match result {"_q);
-    make_result_arms(input, sel, variants, name, b);
-    if (sel.complete_body) make_complete_arm(input, *sel.complete_body, name, b);
+    make_result_arms(sel, variants, name, b);
+    if (sel.complete_body) make_complete_arm(*sel.complete_body, name, b);
     if (sel.default_body) {
       b.q("}, _ =>"_q);
-      syntax::print_expr(input, *sel.default_body, b);
+      syntax::print_expr(*sel.default_body, b);
     }
     b.q("}"_q);
     b.close();
@@ -92,7 +92,7 @@ TokenVec select_inner(TokenSpan input, bool random, Arena& arena) {
     append_compile_error(*err, out, arena);
     return out;
   }
-  return lay_out(input, sel, random, arena);
+  return lay_out(sel, random, arena);
 }
 
 TokenVec select(TokenSpan input, Arena& arena) { return select_inner(input, true, arena); }

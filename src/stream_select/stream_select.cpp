@@ -7,8 +7,8 @@
 #include "core/builder.h"
 #include "core/error.h"
 #include "core/expansions.h"
-#include "join/expr_list.h"
 #include "stream_select/names.h"
+#include "syntax/expr_list.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -39,7 +39,7 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
   std::vector<const syntax::Expr*> exprs;
   // The same list as join!'s.
   std::optional<Error> err = syntax::parse_top_level(
-      input, arena, [&](syntax::Parser& p) { return join::parse_expr_list(p, exprs); });
+      input, arena, [&](syntax::Parser& p) { return syntax::parse_expr_list(p, exprs); });
   if (err) return {{}, std::move(*err)};
 
   Expanded result;
@@ -74,7 +74,7 @@ Expanded stream_select(TokenSpan input, Arena& arena) {
     for (std::size_t i = 0; i < exprs.size(); ++i) {
       if (i) b.q(","_q);
       b.q("Some("_q);
-        syntax::print_expr(input, *exprs[i], b);
+        syntax::print_expr(*exprs[i], b);
         b.q(")"_q);
     }
     b.q(") }"_q);

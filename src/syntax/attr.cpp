@@ -72,20 +72,20 @@ bool Parser::parse_attr_args(bool* args) {
 }
 
 bool Parser::parse_outer_attrs(Range* out) {
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   while (!failed() && peek_outer_attr()) {
     if (!parse_attr(false)) return false;
   }
-  if (out) *out = {begin, pos_};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 
 bool Parser::parse_inner_attrs(Range* out) {
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   while (!failed() && peek_inner_attr()) {
     if (!parse_attr(true)) return false;
   }
-  if (out) *out = {begin, pos_};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 
@@ -105,15 +105,15 @@ bool Parser::is_vis_fragment(std::uint32_t group) const {
 // `pub (A, B)` in a tuple field is a type, not a scope.
 bool Parser::parse_visibility(Range* out) {
   if (failed()) return false;
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   const Token* t = peek();
-  if (t && t->is_group(Delim::None) && is_vis_fragment(pos_)) {
+  if (t && t->is_group(Delim::None) && is_vis_fragment(cur_.pos)) {
     bump();
   } else if (peek_keyword("pub")) {
     bump();
     const Token* g = peek();
     if (g && g->is_group(Delim::Paren) && g->len >= 1) {
-      const Token& first = toks_[pos_ + 1];
+      const Token& first = toks_[cur_.pos + 1];
       bool scope = (g->len == 1 && (first.is_ident("crate") || first.is_ident("self") ||
                                     first.is_ident("super"))) ||
                    first.is_ident("in");
@@ -127,7 +127,7 @@ bool Parser::parse_visibility(Range* out) {
       }
     }
   }
-  if (out) *out = {begin, pos_};
+  if (out) *out = range_from(begin);
   return !failed();
 }
 

@@ -47,7 +47,10 @@ std::string closing_name(Delim d) {
 }  // namespace
 
 Parser::Parser(TokenSpan toks, Arena& arena)
-    : toks_(toks), arena_(arena), end_(static_cast<std::uint32_t>(toks.size())) {}
+    : toks_(toks), arena_(arena), stream_(arena.make<ParsedStream>()) {
+  stream_->tokens = toks;
+  cur_.end = static_cast<std::uint32_t>(toks.size());
+}
 
 // ---- Cursor ----
 
@@ -86,11 +89,11 @@ bool is_path_keyword(const Token& t) {
   return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
 }
 
-bool Parser::at_end() const { return pos_ >= end_; }
+bool Parser::at_end() const { return cur_.pos >= cur_.end; }
 
 std::uint32_t Parser::tree_ahead(std::uint32_t n) const {
-  std::uint32_t i = pos_;
-  while (i < end_) {
+  std::uint32_t i = cur_.pos;
+  while (i < cur_.end) {
     if (n == 0) return i;
     i = toks_[i].next(i);
     --n;
@@ -99,39 +102,34 @@ std::uint32_t Parser::tree_ahead(std::uint32_t n) const {
 }
 
 void Parser::bump() {
-  if (pos_ < end_) pos_ = toks_[pos_].next(pos_);
+  if (cur_.pos < cur_.end) cur_.pos = toks_[cur_.pos].next(cur_.pos);
 }
 
 Parser::GroupScope::GroupScope(Parser& p)
-    : p_(p), group_(p.pos_), saved_end_(p.end_), saved_group_(p.scope_group_) {
-  internal_check(p.pos_ < p.end_ && p.toks_[group_].is_group(), "parser: entered a group where there is none");
-  p.scope_group_ = group_;
-  p.end_ = group_ + 1 + p.toks_[group_].len;
-  p.pos_ = group_ + 1;
+    : p_(p), group_(p.cur_.pos), saved_end_(p.cur_.end), saved_group_(p.cur_.scope_group) {
+  internal_check(p.cur_.pos < p.cur_.end && p.toks_[group_].is_group(), "parser: entered a group where there is none");
+  p.cur_.scope_group = group_;
+  p.cur_.end = group_ + 1 + p.toks_[group_].len;
+  p.cur_.pos = group_ + 1;
 }
 
 Parser::GroupScope::~GroupScope() {
   // Reading that stopped early inside a group is reported only after the
   // whole grammar succeeded; the first group whose reading ended counts.
-  if (p_.pos_ < p_.end_ && p_.unfinished_token_ == kNone && !p_.failed()) {
-    p_.unfinished_token_ = p_.pos_;
-    p_.unfinished_delim_ = p_.toks_[group_].delim;
+  if (p_.cur_.pos < p_.cur_.end && p_.cur_.unfinished_token == kNone && !p_.failed()) {
+    p_.cur_.unfinished_token = p_.cur_.pos;
+    p_.cur_.unfinished_delim = p_.toks_[group_].delim;
   }
-  p_.pos_ = p_.toks_[group_].next(group_);
-  p_.end_ = saved_end_;
-  p_.scope_group_ = saved_group_;
-}
-
-Parser::Mark Parser::mark() const {
-  return {pos_, end_, scope_group_, depth_, unfinished_token_};
+  p_.cur_.pos = p_.toks_[group_].next(group_);
+  p_.cur_.end = saved_end_;
+  p_.cur_.scope_group = saved_group_;
 }
 
 void Parser::reset(const Mark& m) {
-  internal_check(m.end == end_ && m.group == scope_group_ && m.depth == depth_,
+  internal_check(m.end == cur_.end && m.scope_group == cur_.scope_group && m.depth == cur_.depth,
                  "parser: reset to a mark while a scope made after it is open");
-  for (std::uint32_t i = m.pos; paren_marks_ && i < pos_; ++i) paren_marks_[i] = 0;
-  pos_ = m.pos;
-  unfinished_token_ = m.unfinished;
+  for (std::uint32_t i = m.pos; paren_marks_ && i < cur_.pos; ++i) paren_marks_[i] = 0;
+  cur_ = m;
 }
 
 SpanId Parser::position_span() const {
@@ -141,7 +139,7 @@ SpanId Parser::position_span() const {
 }
 
 SpanId Parser::end_span() const {
-  return scope_group_ == kNone ? kCallSite : toks_[scope_group_].span_close;
+  return cur_.scope_group == kNone ? kCallSite : toks_[cur_.scope_group].span_close;
 }
 
 bool Parser::peek_group(Delim d) const {
@@ -198,7 +196,7 @@ bool Parser::holds_plain_path(std::uint32_t group) const {
 }
 
 bool Parser::at_fragment_end() const {
-  return at_end() && scope_group_ != kNone && toks_[scope_group_].is_group(Delim::None);
+  return at_end() && cur_.scope_group != kNone && toks_[cur_.scope_group].is_group(Delim::None);
 }
 
 bool Parser::expect_end() {
@@ -215,9 +213,9 @@ bool Parser::peek_ident() const {
 }
 
 bool Parser::chars_at(std::uint32_t i, std::string_view op) const {
-  if (op.empty() || i >= end_) return false;
+  if (op.empty() || i >= cur_.end) return false;
   for (std::size_t k = 0; k < op.size(); ++k, ++i) {  // punctuation is never a group
-    if (i >= end_) return false;
+    if (i >= cur_.end) return false;
     const Token& t = toks_[i];
     if (!t.is_punct(op[k])) return false;
     // Every character but the last must be joined to the next one.
@@ -231,7 +229,7 @@ bool Parser::peek_punct(std::string_view op, std::uint32_t n) const { return cha
 std::size_t Parser::glued_len_at(std::uint32_t i) const {
   char chars[kLongestGluedOp];
   std::size_t n = 0;
-  while (n < kLongestGluedOp && i + n < end_ && toks_[i + n].is_punct()) {
+  while (n < kLongestGluedOp && i + n < cur_.end && toks_[i + n].is_punct()) {
     chars[n] = toks_[i + n].ch;
     if (toks_[i + n++].spacing != Spacing::Joint) break;
   }
@@ -246,15 +244,18 @@ bool Parser::op_at(std::uint32_t i, std::string_view op) const {
 
 bool Parser::peek_op(std::string_view op, std::uint32_t n) const { return op_at(tree_at(n), op); }
 
-bool Parser::eat_punct(std::string_view op) {
-  if (failed() || !peek_op(op)) return false;
+bool Parser::eat_chars(std::string_view op, bool present) {
+  if (failed() || !present) return false;
   for (std::size_t k = 0; k < op.size(); ++k) bump();
   return true;
 }
 
-bool Parser::expect_punct(std::string_view op) {
-  if (failed()) return false;
-  if (eat_punct(op)) return true;
+bool Parser::eat_punct(std::string_view op) { return eat_chars(op, peek_punct(op)); }
+bool Parser::eat_op(std::string_view op) { return eat_chars(op, peek_op(op)); }
+bool Parser::expect_punct(std::string_view op) { return eat_punct(op) || fail_punct(op); }
+bool Parser::expect_op(std::string_view op) { return eat_op(op) || fail_punct(op); }
+
+bool Parser::fail_punct(std::string_view op) {
   // Never the end-of-input prefix: the first punctuation character present,
   // else the position, else the end of the scope.
   std::string msg = "expected `";
@@ -294,7 +295,7 @@ bool Parser::expect_ident(std::uint32_t* index) {
   const Token* t = peek();
   if (t && t->is_ident()) {
     if (!is_reserved_word(t->text)) {
-      if (index) *index = pos_;
+      if (index) *index = cur_.pos;
       bump();
       return true;
     }
@@ -338,8 +339,8 @@ bool Parser::Lookahead::peek_block() {
 }
 
 bool Parser::Lookahead::peek_end() {
-  if (p_.scope_group_ != kNone) {
-    std::string_view close = closing_text(p_.toks_[p_.scope_group_].delim);
+  if (p_.cur_.scope_group != kNone) {
+    std::string_view close = closing_text(p_.toks_[p_.cur_.scope_group].delim);
     if (!close.empty()) add(close, true);
   }
   return p_.at_end();
@@ -347,7 +348,7 @@ bool Parser::Lookahead::peek_end() {
 
 void Parser::Lookahead::fail() {
   if (p_.failed()) return;
-  const std::size_t count = p_.pos_ == pos_ ? count_ : 0;
+  const std::size_t count = p_.cur_.pos == start_ ? count_ : 0;
   if (count == 0) {
     const Token* t = p_.peek();
     if (!t) p_.fail_at(p_.end_span(), "unexpected end of input");
@@ -369,11 +370,11 @@ Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   if (p.failed()) return;
   // The count decides on every thread that has the stack the bound needs;
   // the stack check only on smaller ones.
-  if (p.depth_ >= kMaxNesting || !p.stack_.has_room()) {
+  if (p.cur_.depth >= kMaxNesting || !p.stack_.has_room()) {
     p.fail("nesting too deep");
     return;
   }
-  ++p.depth_;
+  ++p.cur_.depth;
   entered_ = true;
 }
 
@@ -402,10 +403,10 @@ const Error& Parser::error() const {
 
 std::optional<Error> Parser::finish() {
   if (failed()) return error();
-  if (unfinished_token_ != kNone) {
-    const Token& t = toks_[unfinished_token_];
+  if (cur_.unfinished_token != kNone) {
+    const Token& t = toks_[cur_.unfinished_token];
     std::string msg = "unexpected token";
-    std::string close = closing_name(unfinished_delim_);
+    std::string close = closing_name(cur_.unfinished_delim);
     if (!close.empty()) {
       msg += ", expected ";
       msg += close;
@@ -414,7 +415,7 @@ std::optional<Error> Parser::finish() {
   }
   // Leftovers at the top: look through invisible groups (their content
   // follows them in the flat array); an empty one is no token at all.
-  for (std::uint32_t i = pos_; i < end_; ++i) {
+  for (std::uint32_t i = cur_.pos; i < cur_.end; ++i) {
     if (toks_[i].is_group(Delim::None)) continue;
     return Error::at(toks_[i].span, "unexpected token");
   }

@@ -118,19 +118,21 @@ Expr* Parser::parse_arm_body() { return parse_expr_r(kStmtExpr); }
 Expr* Parser::parse_expr_r(Restrictions r) {
   if (failed()) return nullptr;
   ExprFacts f;
-  f.begin = pos_;
+  f.begin = cur_.pos;
   if (!expr_assoc(r, 0, f)) return nullptr;
   Expr* e = arena_.make<Expr>();
-  e->range = {f.begin, pos_};
+  e->range = range_from(f.begin);
   e->is_single_ident = f.is_single_ident;
   e->is_block = f.is_block;
-  e->paren_fragments = paren_fragments();
   return e;
 }
 
-void Parser::mark_group(std::uint32_t group, std::uint8_t bits) {
-  if (!paren_marks_) paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
-  paren_marks_[group] |= bits;
+void Parser::mark_group(std::uint32_t i, std::uint8_t bits) {
+  if (!paren_marks_) {
+    paren_marks_ = arena_.make_array<std::uint8_t>(toks_.size());
+    stream_->paren_fragments.marks = paren_marks_;
+  }
+  paren_marks_[i] |= bits;
 }
 
 bool Parser::holds_several_trees(std::uint32_t group) const {
@@ -152,20 +154,22 @@ bool is_brace_group(const Token& t) { return t.is_group(Delim::Brace); }
 
 void Parser::mark_fragment(Restrictions r) {
   // One tree has no grouping to lose, but for a keyword that takes an operand.
-  if (!holds_several_trees(pos_) && !takes_operand(toks_[look_through(toks_, pos_)])) return;
-  mark_group(pos_, kOperandFragment);
+  if (!holds_several_trees(cur_.pos) && !takes_operand(toks_[look_through(toks_, cur_.pos)])) return;
+  mark_group(cur_.pos, kOperandFragment);
   // A head ends at a brace of its top level: `if ⟦k == P { a }⟧ {`.
-  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(pos_) && fragment_top_has(pos_, is_brace_group))
-    mark_group(pos_, kSplitByPosition);
+  if (r.has(Restriction::NoStructLiteral) && holds_several_trees(cur_.pos) &&
+      fragment_top_has(cur_.pos, is_brace_group))
+    mark_group(cur_.pos, kSplitByPosition);
 }
 
 void Parser::mark_block_like_first(std::uint32_t begin) {
-  if (scope_group_ == kNone || begin != scope_group_ + 1 || !toks_[scope_group_].is_group(Delim::None)) return;
+  const std::uint32_t scope = cur_.scope_group;
+  if (scope == kNone || begin != scope + 1 || !toks_[scope].is_group(Delim::None)) return;
   // Where a statement goes on after a block-like expression, so do we.
   const Token* t = peek();
   if (!t || t->is_punct('?') || peek_op(".")) return;
   if (!paren_marks_) return;  // made by mark_fragment for a group of several trees
-  paren_marks_[scope_group_] |= kBlockLikeFirst;
+  paren_marks_[scope] |= kBlockLikeFirst;
 }
 
 int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
@@ -176,9 +180,9 @@ int Parser::peek_binop(int* len, bool* non_assoc, bool* right_assoc) const {
   if (t->is_ident("as")) {
     found = &kCast;
   } else if (t->is_punct() && kOpFirstChars[static_cast<unsigned char>(t->ch)]) {
-    const std::size_t n = t->spacing == Spacing::Joint ? glued_len_at(pos_) : 1;
+    const std::size_t n = t->spacing == Spacing::Joint ? glued_len_at(cur_.pos) : 1;
     for (const OpEntry& op : kOps) {
-      if (op.text[0] == t->ch && op.text.size() == n && chars_at(pos_, op.text)) {
+      if (op.text[0] == t->ch && op.text.size() == n && chars_at(cur_.pos, op.text)) {
         found = &op;
         break;
       }
@@ -213,13 +217,13 @@ bool Parser::can_begin_expr(Restrictions r) const {
 }
 
 bool Parser::expr_assoc(Restrictions r, int min_prec, ExprFacts& f) {
-  const std::uint32_t begin = pos_;
+  const std::uint32_t begin = cur_.pos;
   if (!expr_assoc_ops(r, min_prec, f)) return false;
   // A whole expression, or the right side of an assignment, is bounded by
   // what surrounds it, not by precedence: a fragment there keeps its
   // meaning unparenthesized (and parentheses would draw unused_parens),
   // unless a statement or arm would end after its block-like start.
-  if (min_prec <= kPrecAssign && paren_marks_ && pos_ == toks_[begin].next(begin))
+  if (min_prec <= kPrecAssign && paren_marks_ && cur_.pos == toks_[begin].next(begin))
     paren_marks_[begin] &= (r.has(Restriction::StmtExpr) ? kBlockLikeFirst : 0) | kSplitByPosition;
   return true;
 }
@@ -238,7 +242,7 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     if (inclusive) bump();
     f = ExprFacts{f.begin};
     if (inclusive || can_begin_expr(r)) {
-      ExprFacts rhs{pos_};
+      ExprFacts rhs{cur_.pos};
       return expr_assoc(sub, kPrecRange + 1, rhs);
     }
     return true;
@@ -268,10 +272,12 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
     last_prec = prec;
     for (int k = 0; k < len; ++k) bump();
     if (prec == kPrecCast) {
+      const std::uint32_t type_begin = cur_.pos;
       if (!parse_type_no_bounds()) return false;
+      if (peek_generic_open()) mark_cast_before_lt(f.begin, type_begin);
       continue;
     }
-    ExprFacts rhs{pos_};
+    ExprFacts rhs{cur_.pos};
     if (prec == kPrecRange) {
       // `a..` may end here; `a..=` needs its end. No operator applies to
       // a range, with its end or without: `a.. as u8` ends before `as`.
@@ -288,7 +294,7 @@ bool Parser::expr_assoc_ops(Restrictions r, int min_prec, ExprFacts& f) {
 bool Parser::expr_and_rhs(Restrictions r, ExprFacts& f) {
   const std::uint32_t chain_let = f.let_token;
   f = ExprFacts{f.begin};
-  ExprFacts rhs{pos_};
+  ExprFacts rhs{cur_.pos};
   if (!expr_assoc(r.without(kStmtBits), kPrecAnd + 1, rhs)) return false;
   f.let_token = chain_let != kNone ? chain_let : rhs.let_token;
   f.lazy_op = '&';
@@ -326,7 +332,7 @@ bool Parser::expr_unary(Restrictions r, ExprFacts& f) {
     }
     DepthGuard depth(*this);
     if (!depth) return false;
-    ExprFacts operand{pos_};
+    ExprFacts operand{cur_.pos};
     f = ExprFacts{f.begin};
     return expr_unary(r.has(Restriction::LetInGuard) ? r.without(kStmtStart) : r.without(kStmtStart | kAllowLet), operand);
   }
@@ -472,7 +478,7 @@ bool Parser::expr_fragment(Restrictions r, ExprFacts& f) {
   // as rustc has it), and one identifier still names a place.
   mark_fragment(r);
   GroupScope group(*this);
-  ExprFacts inner{pos_};
+  ExprFacts inner{cur_.pos};
   if (!expr_assoc({}, 0, inner)) return false;
   f.is_single_ident = inner.is_single_ident;
   f.is_block = inner.is_block;
@@ -532,7 +538,7 @@ bool Parser::expr_word(Restrictions r, ExprFacts& f) {
     case WordForm::Jump: return expr_jump(r);
     case WordForm::Let:
       if (!r.has(Restriction::AllowLet)) break;
-      f.let_token = pos_;
+      f.let_token = cur_.pos;
       return expr_let(r);
     case WordForm::Path: return expr_path(r, f);
     case WordForm::Unread: break;
@@ -603,11 +609,11 @@ bool Parser::expr_after_path(Restrictions r, ExprFacts& f, bool single_ident) {
 bool Parser::parse_struct_body(StructOf of) {
   GroupScope group(*this);
   while (!at_end()) {
-    const std::uint32_t attrs = pos_;
+    const std::uint32_t attrs = cur_.pos;
     if (!parse_outer_attrs()) return false;
     if ((peek_op("..") || peek_op("..."))) {
       // The base (or rest) takes no attributes.
-      if (pos_ != attrs) {
+      if (cur_.pos != attrs) {
         fail("expected identifier");
         return false;
       }
@@ -618,7 +624,7 @@ bool Parser::parse_struct_body(StructOf of) {
       return of == StructOf::Pat || at_end() || parse_expr_r({}) != nullptr;
     }
     if (!(of == StructOf::Expr ? expr_struct_field() : pat_struct_field())) return false;
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return true;
 }
@@ -632,7 +638,7 @@ bool Parser::expr_struct_field() {
   } else if (!expect_ident()) {
     return false;
   }
-  if (named || peek_op(":")) return expect_punct(":") && parse_expr_r({}) != nullptr;
+  if (named || peek_op(":")) return expect_op(":") && parse_expr_r({}) != nullptr;
   return true;
 }
 
@@ -642,7 +648,7 @@ bool Parser::expr_paren() {
   if (!parse_expr_r({})) return false;
   // One element without a comma is a parenthesized expression, whose
   // content is read by a single rule; after a comma it is a tuple.
-  if (!eat_punct(",")) return true;
+  if (!eat_op(",")) return true;
   return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 
@@ -650,8 +656,8 @@ bool Parser::expr_array() {
   GroupScope group(*this);
   if (at_end()) return true;
   if (!parse_expr_r({})) return false;
-  if (eat_punct(";")) return parse_expr_r({}) != nullptr;
-  if (!at_end() && !expect_punct(",")) return false;
+  if (eat_op(";")) return parse_expr_r({}) != nullptr;
+  if (!at_end() && !expect_op(",")) return false;
   return comma_list([this] { return parse_expr_r({}) != nullptr; });
 }
 

@@ -8,7 +8,7 @@ bool Parser::expr_if() {
   // An `else if` chain is read in a loop: it may be long.
   for (;;) {
     bump();  // `if`
-    ExprFacts cond{pos_};
+    ExprFacts cond{cur_.pos};
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
     if (!parse_block()) return false;
     if (!eat_keyword("else")) return true;
@@ -24,7 +24,7 @@ bool Parser::expr_if() {
 
 bool Parser::expr_match() {
   bump();  // `match`
-  ExprFacts scrutinee{pos_};
+  ExprFacts scrutinee{cur_.pos};
   if (!expr_assoc(kNoStructLiteral, 0, scrutinee)) return false;
   return expect_group(Delim::Brace) && expr_match_arms();
 }
@@ -32,8 +32,8 @@ bool Parser::expr_match() {
 // Whether the pattern at flat index `pat` (to the cursor) is one
 // parenthesized guard pattern, `(p if c)`.
 bool Parser::holds_guard_pattern(std::uint32_t pat) const {
-  if (!toks_[pat].is_group(Delim::Paren) || toks_[pat].next(pat) != pos_) return false;
-  for (std::uint32_t i = pat + 1; i < pos_; i = toks_[i].next(i))
+  if (!toks_[pat].is_group(Delim::Paren) || toks_[pat].next(pat) != cur_.pos) return false;
+  for (std::uint32_t i = pat + 1; i < cur_.pos; i = toks_[i].next(i))
     if (toks_[i].is_ident("if")) return true;
   return false;
 }
@@ -42,7 +42,7 @@ bool Parser::expr_match_arms() {
   GroupScope group(*this);
   bool ok = parse_inner_attrs();
   while (ok && !at_end()) {
-    const std::uint32_t pat = pos_;
+    const std::uint32_t pat = cur_.pos;
     ok = parse_outer_attrs() && parse_pat_top() != nullptr;
     if (ok && peek_keyword("if") && holds_guard_pattern(pat)) {
       // rustc reads `(p if c)` before `=>` as the arm's own guard.
@@ -50,18 +50,18 @@ bool Parser::expr_match_arms() {
       return false;
     }
     if (ok && eat_keyword("if")) {
-      ExprFacts guard{pos_};
+      ExprFacts guard{cur_.pos};
       ok = expr_assoc(kGuard, 0, guard);
     }
-    ok = ok && expect_punct("=>");
-    ExprFacts body{pos_};
+    ok = ok && expect_op("=>");
+    ExprFacts body{cur_.pos};
     ok = ok && expr_assoc(kStmtExpr, 0, body);
     if (!ok || at_end()) break;
     // A block-like body may leave its comma out.
     if (body.block_like) {
-      eat_punct(",");
+      eat_op(",");
     } else {
-      ok = expect_punct(",");
+      ok = expect_op(",");
     }
   }
   return ok;
@@ -75,7 +75,7 @@ bool Parser::expr_block_after_kw() {
   }
   if (t->is_ident("while")) {
     bump();
-    ExprFacts cond{pos_};
+    ExprFacts cond{cur_.pos};
     if (!expr_assoc(kNoStructLiteral | kAllowLet, 0, cond)) return false;
   } else {
     bump();  // `for`
@@ -83,18 +83,18 @@ bool Parser::expr_block_after_kw() {
     if (!parse_pat_top()) return false;
     if (eat_keyword("if")) {
       // A guard pattern at the top: `for x if c in y`, unstable.
-      ExprFacts guard{pos_};
+      ExprFacts guard{cur_.pos};
       if (!expr_assoc(kNoStructLiteral | kGuard, 0, guard)) return false;
     }
     if (!expect_keyword("in")) return false;
-    ExprFacts iter{pos_};
+    ExprFacts iter{cur_.pos};
     if (!expr_assoc(kNoStructLiteral, 0, iter)) return false;
   }
   return parse_block();
 }
 
 bool Parser::expr_labeled(ExprFacts& f) {
-  if (!parse_lifetime() || !expect_punct(":")) return false;
+  if (!parse_lifetime() || !expect_op(":")) return false;
   f.block_like = true;
   Lookahead after_label(*this);
   if (after_label.peek_keyword("loop") || after_label.peek_keyword("while") ||
@@ -110,9 +110,9 @@ bool Parser::expr_labeled(ExprFacts& f) {
 
 bool Parser::expr_let(Restrictions r) {
   bump();  // `let`
-  if (!parse_pat_top() || !expect_punct("=")) return false;
+  if (!parse_pat_top() || !expect_op("=")) return false;
   // The scrutinee binds tighter than `&&`, so a let chain continues after it.
-  ExprFacts scrutinee{pos_};
+  ExprFacts scrutinee{cur_.pos};
   return expr_assoc(r & kNoStructLiteral, kPrecLetScrutinee, scrutinee);
 }
 
@@ -162,7 +162,7 @@ bool Parser::expr_closure(Restrictions r) {
         if (!parse_type()) return false;
       }
       if (peek_punct("|")) break;
-      if (!expect_punct(",")) return false;
+      if (!expect_op(",")) return false;
     }
     bump();
   } else {
@@ -175,7 +175,7 @@ bool Parser::expr_closure(Restrictions r) {
     if (!parse_type_no_bounds()) return false;
     return parse_block();
   }
-  ExprFacts body{pos_};
+  ExprFacts body{cur_.pos};
   return expr_assoc(r.without(kStmtBits | kAllowLet), 0, body);
 }
 

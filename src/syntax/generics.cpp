@@ -38,7 +38,7 @@ bool Parser::parse_generic_params() {
     } else if (peek_keyword("const")) {
       bump();
       if (!expect_ident()) return false;
-      if (!expect_punct(":")) return false;
+      if (!expect_op(":")) return false;
       if (!parse_type()) return false;
       if (peek_op("=")) {
         bump();
@@ -57,7 +57,7 @@ bool Parser::parse_generic_params() {
     }
     n = peek();
     if (n && n->is_punct('>')) break;
-    if (!expect_punct(",")) return false;
+    if (!expect_op(",")) return false;
   }
   return expect_gt();
 }
@@ -67,7 +67,7 @@ bool Parser::parse_generic_params() {
 bool Parser::parse_generic_args() {
   if (failed()) return false;
   if (!peek() || !peek()->is_punct('<')) {
-    expect_punct("<");
+    expect_op("<");
     return false;
   }
   bump();
@@ -77,7 +77,7 @@ bool Parser::parse_generic_args() {
     if (!parse_generic_arg()) return false;
     n = peek();
     if (n && n->is_punct('>')) break;
-    if (!expect_punct(",")) return false;
+    if (!expect_op(",")) return false;
   }
   return expect_gt();
 }
@@ -171,7 +171,7 @@ bool Parser::peek_const_modifier() const {
   const Token* t = peek();
   if (t && t->is_ident("const")) return !peek_punct("::", 1);
   if (!t || !t->is_group(Delim::Bracket) || t->len != 1) return false;
-  return toks_[pos_ + 1].is_ident("const");
+  return toks_[cur_.pos + 1].is_ident("const");
 }
 
 // One bound: a lifetime, `(Bound)`, `use<…>`, or a trait path with its
@@ -204,7 +204,7 @@ bool Parser::parse_bound() {
       if (!ok) break;
       n = peek();
       if (n && n->is_punct('>')) break;
-      ok = expect_punct(",");
+      ok = expect_op(",");
     }
     ok = ok && expect_gt();
   } else {
@@ -243,7 +243,7 @@ bool Parser::parse_where_clause() {
     if (!parse_outer_attrs()) return false;
     if (peek_lifetime()) {
       if (!parse_lifetime()) return false;
-      if (!expect_punct(":")) return false;
+      if (!expect_op(":")) return false;
       if (!parse_bounds()) return false;
     } else if (peek_type_start()) {
       if (peek_keyword("for") && peek_punct("<", 1)) {
@@ -254,7 +254,7 @@ bool Parser::parse_where_clause() {
       if (peek_op("=")) {
         bump();
         if (!parse_type()) return false;
-      } else if (!expect_punct(":") || !parse_bounds()) {
+      } else if (!expect_op(":") || !parse_bounds()) {
         return false;
       }
     } else {

@@ -90,7 +90,7 @@ bool Parser::parse_item_kind() {
   if (peek_keyword("use")) {
     bump();
     if (!parse_use_tree()) return false;
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (peek_keyword("extern")) return peek_keyword("crate", 1) ? parse_extern_crate() : parse_foreign_mod();
   bool found = false;
@@ -117,7 +117,7 @@ bool Parser::parse_extern_crate() {
       return false;
     }
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 // Items led by `unsafe`, `safe` or `const` before their own keyword; *found
@@ -180,13 +180,13 @@ bool Parser::parse_macro2() {
 // `path ! (…);`, `path ! […];`, `path ! {…}`, also `macro_rules! name {…}`.
 bool Parser::parse_item_macro() {
   if (!parse_path(PathStyle::Mod)) return false;
-  if (!expect_punct("!")) return false;
+  if (!expect_op("!")) return false;
   const Token* n = peek();
   if (n && n->is_ident()) bump();  // `macro_rules! name`
   Lookahead body(*this);
   if (body.peek_group(Delim::Paren) || body.peek_group(Delim::Bracket)) {
     bump();
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (body.peek_group(Delim::Brace)) {
     bump();
@@ -199,17 +199,17 @@ bool Parser::parse_item_macro() {
 // Qualifiers, `fn`, name, generics, parameters, return type, where clause,
 // then a body or `;`.
 bool Parser::parse_fn(FnItem* out) {
-  std::uint32_t sig_begin = pos_;
+  std::uint32_t sig_begin = cur_.pos;
   eat_keyword("const");
   if (peek_keyword("async")) {
-    if (out) out->async_index = pos_;
+    if (out) out->async_kw = range(cur_.pos, cur_.pos + 1);
     bump();
   }
   if (!eat_keyword("unsafe")) eat_keyword("safe");
   if (eat_keyword("extern") && peek_literal()) bump();  // the ABI
-  std::uint32_t fn_index = pos_;
+  std::uint32_t fn_index = cur_.pos;
   if (!expect_keyword("fn")) return false;
-  if (out) out->fn_index = fn_index;
+  if (out) out->fn_kw = range(fn_index, fn_index + 1);
   if (!expect_ident()) return false;
   if (!parse_generic_params()) return false;
   if (!expect_group(Delim::Paren)) return false;
@@ -220,7 +220,7 @@ bool Parser::parse_fn(FnItem* out) {
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
-  if (out) out->sig = {sig_begin, pos_};
+  if (out) out->sig = range_from(sig_begin);
   if (out) {
     // A function item handed to a macro needs its body.
     if (peek_block()) return parse_fn_body(out);
@@ -247,7 +247,7 @@ bool Parser::parse_fn_body(FnItem* out) {
     GroupScope fragment(*this);
     return parse_fn_body(out);
   }
-  if (out) out->body = pos_;
+  if (out) out->body = range(cur_.pos, toks_[cur_.pos].next(cur_.pos));
   GroupScope group(*this);
   if (!parse_block_contents(out ? &out->inner_attrs : nullptr, out ? &out->stmts : nullptr,
                             out ? &out->last_stmt : nullptr))
@@ -260,7 +260,7 @@ bool Parser::parse_fn_params(ParamsOf of) {
   for (bool first = true; !at_end(); first = false) {
     if (!parse_outer_attrs()) return false;
     // `...`: the rest of a C variadic function's parameters.
-    if (eat_punct("...")) {
+    if (eat_op("...")) {
     } else if (of == ParamsOf::FnPtr) {
       if (!parse_fn_ptr_param()) return false;
     } else {
@@ -274,13 +274,13 @@ bool Parser::parse_fn_params(ParamsOf of) {
         return false;
       }
     }
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
 
 bool Parser::parse_fn_param() {
-  return parse_pat_single() && expect_punct(":") && (eat_punct("...") || parse_type());
+  return parse_pat_single() && expect_op(":") && (eat_op("...") || parse_type());
 }
 
 // `self`, `mut self`, `&self`, `&'a mut self`, `self: Box<Self>`; false
@@ -311,7 +311,6 @@ FnItem* Parser::parse_fn_item() {
   if (!parse_outer_attrs(&f->outer_attrs)) return nullptr;
   if (!parse_visibility(&f->vis)) return nullptr;
   if (!parse_fn(f)) return nullptr;
-  f->paren_fragments = paren_fragments();
   return f;
 }
 

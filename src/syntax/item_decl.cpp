@@ -11,12 +11,12 @@ bool Parser::parse_named_fields() {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     // Unstable: `unsafe` fields, and default values (`a: u32 = 7`).
     if (peek_keyword("unsafe") && peek(1) && peek(1)->is_ident() && !is_reserved_word(peek(1)->text)) bump();
-    if (!expect_ident() || !expect_punct(":") || !parse_type()) return false;
+    if (!expect_ident() || !expect_op(":") || !parse_type()) return false;
     if (peek_op("=")) {
       bump();
       if (!parse_expr_r({})) return false;
     }
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
@@ -27,7 +27,7 @@ bool Parser::parse_tuple_fields() {
   while (!at_end()) {
     if (!parse_outer_attrs() || !parse_visibility()) return false;
     if (!parse_type()) return false;
-    if (!at_end() && !expect_punct(",")) return false;
+    if (!at_end() && !expect_op(",")) return false;
   }
   return !failed();
 }
@@ -39,19 +39,19 @@ bool Parser::parse_struct_or_union() {
   if (peek_group(Delim::Paren)) {
     if (!parse_tuple_fields() || !parse_where_clause()) return false;
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 bool Parser::parse_enum(EnumItem* out) {
-  std::uint32_t enum_index = pos_;
+  std::uint32_t enum_index = cur_.pos;
   if (!expect_keyword("enum")) return false;
-  std::uint32_t name = pos_;
+  std::uint32_t name = cur_.pos;
   if (!expect_ident()) return false;
-  std::uint32_t g = pos_;
+  std::uint32_t g = cur_.pos;
   if (!parse_generic_params()) return false;
-  std::uint32_t w = pos_;
+  std::uint32_t w = cur_.pos;
   if (!parse_where_clause()) return false;
-  std::uint32_t body = pos_;
+  std::uint32_t body = cur_.pos;
   if (!expect_group(Delim::Brace)) return false;
   {
     GroupScope group(*this);
@@ -66,16 +66,15 @@ bool Parser::parse_enum(EnumItem* out) {
         bump();
         if (!parse_expr_r({})) return false;
       }
-      if (!at_end() && !expect_punct(",")) return false;
+      if (!at_end() && !expect_op(",")) return false;
     }
   }
   if (failed()) return false;
   if (out) {
-    out->enum_index = enum_index;
-    out->name = name;
-    out->generics = {g, w};
-    out->where_clause = {w, body};
-    out->body = body;
+    out->head = range(enum_index, name + 1);
+    out->generics = range(g, w);
+    out->where_clause = range(w, body);
+    out->body = range(body, toks_[body].next(body));
   }
   return true;
 }
@@ -92,7 +91,7 @@ bool Parser::parse_trait() {
     // A trait alias: `trait A = B + C where …;`
     bump();
     if (!parse_bounds() || !parse_where_clause()) return false;
-    return expect_punct(";");
+    return expect_op(";");
   }
   if (peek_op(":")) {
     bump();
@@ -153,7 +152,7 @@ bool Parser::parse_use_tree() {
     // A `$p:path` fragment is a whole path: rustc reads no segment after
     // it, only a glob or a list.
     if (!parse_path(PathStyle::Mod)) return false;
-    if (eat_punct("::")) {
+    if (eat_op("::")) {
       Lookahead after(*this);
       if (!after.peek_op("*") && !after.peek_group(Delim::Brace)) {
         after.fail();
@@ -163,7 +162,7 @@ bool Parser::parse_use_tree() {
     }
     return parse_use_rename();
   }
-  eat_punct("::");
+  eat_op("::");
   for (;;) {
     const Token* t = peek();
     if (t && (t->is_punct('*') || t->is_group(Delim::Brace))) return parse_use_glob_or_list();
@@ -172,7 +171,7 @@ bool Parser::parse_use_tree() {
     } else if (!expect_ident()) {
       return false;
     }
-    if (!eat_punct("::")) return parse_use_rename();
+    if (!eat_op("::")) return parse_use_rename();
   }
 }
 
@@ -184,7 +183,7 @@ bool Parser::parse_use_glob_or_list() {
   }
   GroupScope group(*this);
   bool ok = true;
-  while (ok && !at_end()) ok = parse_use_tree() && (at_end() || expect_punct(","));
+  while (ok && !at_end()) ok = parse_use_tree() && (at_end() || expect_op(","));
   return ok;
 }
 
@@ -213,12 +212,12 @@ bool Parser::parse_const_or_static() {
     return false;
   }
   // Unstable generic const items: `const C<T>: … = … where …;`.
-  if ((!is_static && !parse_generic_params()) || !expect_punct(":") || !parse_type()) return false;
+  if ((!is_static && !parse_generic_params()) || !expect_op(":") || !parse_type()) return false;
   if (peek_op("=")) {
     bump();
     if (!parse_expr_r({})) return false;
   }
-  return (is_static || parse_where_clause()) && expect_punct(";");
+  return (is_static || parse_where_clause()) && expect_op(";");
 }
 
 // `type A<T>: Bound where … = T where …;`
@@ -235,7 +234,7 @@ bool Parser::parse_type_alias() {
     if (!parse_type()) return false;
   }
   if (!parse_where_clause()) return false;
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 // [`unsafe`] `extern` ["abi"] `{ … }`

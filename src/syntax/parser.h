@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/check.h"
 #include "core/error.h"
 #include "core/token.h"
 #include "syntax/ast.h"
@@ -62,7 +63,7 @@ class Parser {
 
   TokenSpan tokens() const { return toks_; }
   Arena& arena() { return arena_; }
-  std::uint32_t pos() const { return pos_; }
+  std::uint32_t pos() const { return cur_.pos; }
 
   // No token left in the current scope.
   bool at_end() const;
@@ -78,7 +79,10 @@ class Parser {
   // The operator `op` as one glued token at tree n: `:` does not match
   // `::`, nor `=` the start of `==` or `=>`.
   bool peek_op(std::string_view op, std::uint32_t n = 0) const;
-  // Consumes `op` when peek_op sees it: `=` never eats half of `==`.
+  // Consumes `op` when peek_punct sees it: the characters of a macro's own
+  // grammar are read whatever the last one is joined to, so the `=` of a
+  // select! case is read from `=>` or `==`. The Rust grammar reads glued
+  // operators, as rustc does (eat_op).
   bool eat_punct(std::string_view op);
   // eat_punct, or records "expected `op`" by the punctuation rule.
   bool expect_punct(std::string_view op);
@@ -130,8 +134,10 @@ template <class Grammar>
 std::optional<Error> parse_top_level(TokenSpan toks, Arena& arena, Grammar&& grammar) {
   Parser p(toks, arena);
   if (!grammar(p)) {
-    if (p.failed()) return p.error();
-    return Error::at(kCallSite, "unexpected end of input");
+    // Every rule that fails says why: one that does not is a bug to find,
+    // not a message to make up.
+    internal_check(p.failed(), "parser: a grammar failed without recording an error");
+    return p.error();
   }
   return p.finish();
 }

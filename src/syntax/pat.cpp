@@ -8,7 +8,7 @@ namespace zv::syntax {
 
 Pat* Parser::parse_pat_top() {
   if (failed()) return nullptr;
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   // One `|`, not the `||` of an empty closure nor `|=`.
   auto peek_vert = [&] { return peek_op("|"); };
   if (peek_vert()) bump();
@@ -18,22 +18,21 @@ Pat* Parser::parse_pat_top() {
     if (!parse_pat_single()) return nullptr;
   }
   Pat* p = arena_.make<Pat>();
-  p->range = {begin, pos_};
-  p->paren_fragments = paren_fragments();
+  p->range = range_from(begin);
   return p;
 }
 
 void Parser::mark_pat_operand(bool after_ref) {
-  if (!peek_group(Delim::None) || !holds_several_trees(pos_)) return;
+  if (!peek_group(Delim::None) || !holds_several_trees(cur_.pos)) return;
   // `v @ ⟦A | B⟧` binds in one alternative, `|⟦A | B⟧|` ends the closure's
   // parameters early; `&⟦0..⟧` is ambiguous and `&⟦mut v⟧` a `&mut` pattern.
   auto alternatives = [](const Token& t) { return t.is_punct('|'); };
   auto range_or_alternatives = [](const Token& t) { return t.is_punct('|') || t.is_punct('.'); };
-  std::uint32_t first = pos_ + 1;
+  std::uint32_t first = cur_.pos + 1;
   while (toks_[first].is_group(Delim::None) && toks_[first].len > 0) ++first;
-  bool split = after_ref ? toks_[first].is_ident("mut") || fragment_top_has(pos_, range_or_alternatives)
-                         : fragment_top_has(pos_, alternatives);
-  if (split) mark_group(pos_, kSplitByPosition);
+  bool split = after_ref ? toks_[first].is_ident("mut") || fragment_top_has(cur_.pos, range_or_alternatives)
+                         : fragment_top_has(cur_.pos, alternatives);
+  if (split) mark_group(cur_.pos, kSplitByPosition);
 }
 
 bool Parser::can_begin_range_end() const {
@@ -85,7 +84,7 @@ bool Parser::pat_list() {
     if (!parse_pat_top()) return false;
     // A guard pattern: `(x if x > 0)`.
     if (!eat_keyword("if")) return true;
-    ExprFacts guard{pos_};
+    ExprFacts guard{cur_.pos};
     return expr_assoc(kGuard, 0, guard);
   });
 }
@@ -99,7 +98,7 @@ bool Parser::pat_struct_field() {
                      (t->is_ident() && peek_op(":", 1)));
   if (named) {
     bump();
-    return expect_punct(":") && parse_pat_top() != nullptr;
+    return expect_op(":") && parse_pat_top() != nullptr;
   }
   eat_keyword("box");
   eat_keyword("ref");
@@ -111,11 +110,10 @@ Pat* Parser::parse_pat_single() {
   if (failed()) return nullptr;
   DepthGuard depth(*this);
   if (!depth) return nullptr;
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   if (!pat_single_kind()) return nullptr;
   Pat* p = arena_.make<Pat>();
-  p->range = {begin, pos_};
-  p->paren_fragments = paren_fragments();
+  p->range = range_from(begin);
   return p;
 }
 
@@ -182,13 +180,13 @@ bool Parser::pat_operand(bool* range_start) {
 // The operand of `&` or `box`, which rustc does not let be a range:
 // `&0..=9` must be `&(0..=9)` (the old `&0...9` excepted).
 bool Parser::pat_not_range() {
-  const std::uint32_t begin = pos_;
+  const std::uint32_t begin = cur_.pos;
   if (!parse_pat_single()) return false;
-  for (std::uint32_t i = begin; i < pos_; i = toks_[i].next(i)) {
+  for (std::uint32_t i = begin; i < cur_.pos; i = toks_[i].next(i)) {
     if (toks_[i].is_punct('@')) return true;  // `x @ 1..` binds, the range is its subpattern
     if (!toks_[i].is_punct('.')) continue;
     if (chars_at(i, "...")) return true;
-    if (i == begin && i + 2 == pos_) return true;  // `..`, the rest pattern
+    if (i == begin && i + 2 == cur_.pos) return true;  // `..`, the rest pattern
     fail_at(toks_[begin].is_group() ? toks_[begin].span_open : toks_[begin].span,
             "the range pattern here has ambiguous interpretation");
     return false;
@@ -199,7 +197,7 @@ bool Parser::pat_not_range() {
 // An invisible group: a fragment, which a `$p:path` may extend into a
 // tuple struct or a struct pattern.
 bool Parser::pat_fragment(bool* range_start) {
-  const bool path = holds_plain_path(pos_);
+  const bool path = holds_plain_path(cur_.pos);
   {
     GroupScope group(*this);
     if (!parse_pat_top()) return false;

@@ -19,7 +19,7 @@ bool Parser::eat_gt() {
 
 bool Parser::expect_gt() {
   if (eat_gt()) return true;
-  expect_punct(">");
+  expect_op(">");
   return false;
 }
 
@@ -74,9 +74,9 @@ bool Parser::parse_path_tail(PathStyle style, std::uint32_t* segments, bool* arg
     if (!n || !n->is_ident()) break;
     bump();
     bump();
-    std::uint32_t seg = pos_;
+    std::uint32_t seg = cur_.pos;
     if (!parse_path_segment(style)) return false;
-    if (args && pos_ != seg + 1) *args = true;
+    if (args && cur_.pos != seg + 1) *args = true;
     if (segments) ++*segments;
   }
   return !failed();
@@ -101,7 +101,7 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
     if (!parse_type()) return false;
     if (eat_keyword("as") && !parse_path(PathStyle::Type)) return false;
     if (!expect_gt()) return false;
-    if (!expect_punct("::")) return false;
+    if (!expect_op("::")) return false;
   } else if (peek_punct("::")) {
     plain = false;
     bump();
@@ -109,10 +109,10 @@ bool Parser::parse_path(PathStyle style, bool* single_ident) {
   }
   t = peek();
   bool keyword_first = t && is_path_keyword(*t);
-  std::uint32_t before = pos_;
+  std::uint32_t before = cur_.pos;
   if (!parse_path_segment(style)) return false;
   std::uint32_t segments = 1;
-  bool args = pos_ != before + 1;
+  bool args = cur_.pos != before + 1;
   if (!parse_path_tail(style, &segments, &args)) return false;
   if (single_ident) *single_ident = plain && segments == 1 && !args && !keyword_first;
   return true;

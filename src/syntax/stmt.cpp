@@ -23,8 +23,8 @@ bool Parser::parse_block() {
 bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_stmt) {
   if (failed()) return false;
   if (!parse_inner_attrs(inner_attrs)) return false;
-  std::uint32_t begin = pos_;
-  Range last{};
+  std::uint32_t begin = cur_.pos;
+  Range last = range_from(begin);
   while (!at_end()) {
     // A `;` alone is no statement.
     if (peek_punct(";")) {
@@ -37,7 +37,7 @@ bool Parser::parse_block_contents(Range* inner_attrs, Range* stmts, Range* last_
     // follows is reported as unread content once the grammar is done.
     if (!more) break;
   }
-  if (stmts) *stmts = {begin, pos_};
+  if (stmts) *stmts = range_from(begin);
   if (last_stmt) *last_stmt = last;
   return true;
 }
@@ -62,15 +62,15 @@ bool Parser::peek_macro_stmt() const {
 bool Parser::parse_stmt(Range* last_stmt, bool* more) {
   DepthGuard depth(*this);
   if (!depth) return false;
-  std::uint32_t begin = pos_;
+  std::uint32_t begin = cur_.pos;
   if (!parse_stmt_kind(more)) return false;
-  *last_stmt = {begin, pos_};
+  *last_stmt = range_from(begin);
   return true;
 }
 
 bool Parser::parse_stmt_kind(bool* more) {
   // A `macro_rules!` fragment holding whole statements.
-  if (peek_group(Delim::None) && !is_vis_fragment(pos_)) {
+  if (peek_group(Delim::None) && !is_vis_fragment(cur_.pos)) {
     Mark m = mark();
     bool stmt_like = false;
     bool ok = true;
@@ -85,7 +85,7 @@ bool Parser::parse_stmt_kind(bool* more) {
     }
     if (stmt_like) {
       // Its own `;` ends it; else the printer adds the one a `let` needs.
-      if (ok && eat_punct(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
+      if (ok && eat_op(";") && paren_marks_) paren_marks_[m.pos] &= ~kEndsStmt;
       return ok;
     }
     reset(m);
@@ -93,13 +93,13 @@ bool Parser::parse_stmt_kind(bool* more) {
   if (!parse_outer_attrs()) return false;
   if (peek_let_stmt()) return parse_local();
   // A `$v:vis` fragment can only begin an item.
-  if ((peek_group(Delim::None) && is_vis_fragment(pos_)) || peek_stmt_item()) return parse_item_after_attrs();
-  ExprFacts f{pos_};
+  if ((peek_group(Delim::None) && is_vis_fragment(cur_.pos)) || peek_stmt_item()) return parse_item_after_attrs();
+  ExprFacts f{cur_.pos};
   if (!expr_assoc(kStmtExpr | kStmtStart, 0, f)) return false;
-  if (at_end() || eat_punct(";")) return true;
+  if (at_end() || eat_op(";")) return true;
   // A `$s:stmt` fragment is a whole statement, which another may follow;
   // among other tokens it needs its `;` then.
-  if (toks_[f.begin].is_group(Delim::None) && pos_ == toks_[f.begin].next(f.begin)) {
+  if (toks_[f.begin].is_group(Delim::None) && cur_.pos == toks_[f.begin].next(f.begin)) {
     if (!f.block_like) mark_group(f.begin, kEndsStmt);
     return true;
   }
@@ -136,7 +136,7 @@ bool Parser::parse_local() {
   if (peek_keyword("super")) bump();
   bump();  // `let`
   // `let A | B = x` must be written `let (A | B) = x`.
-  const std::uint32_t pat = pos_;
+  const std::uint32_t pat = cur_.pos;
   if (!peek_op("|") && !parse_pat_single()) return false;
   if (peek_op("|")) {
     fail_at(toks_[pat].is_group() ? toks_[pat].span_open : toks_[pat].span,
@@ -149,7 +149,7 @@ bool Parser::parse_local() {
   }
   if (peek_op("=")) {
     bump();
-    std::uint32_t init = pos_;
+    std::uint32_t init = cur_.pos;
     ExprFacts f{init};
     if (!expr_assoc({}, 0, f)) return false;
     if (peek_keyword("else")) {
@@ -161,7 +161,7 @@ bool Parser::parse_local() {
       }
       // As in rustc: `let x = if a { b } else { c } else { … }` would read
       // ambiguously, so the initializer may not end with `}`.
-      const Token& lastt = toks_[init + last_tree(toks_.subspan(init, pos_ - init))];
+      const Token& lastt = toks_[init + last_tree(toks_.subspan(init, cur_.pos - init))];
       if (lastt.is_group(Delim::Brace)) {
         fail_at(lastt.span_close,
                 "right curly brace `}` before `else` in a `let...else` statement not allowed");
@@ -174,10 +174,10 @@ bool Parser::parse_local() {
   // A `$s:stmt` fragment ends the statement without a `;`, which it needs
   // among other tokens.
   if (at_fragment_end()) {
-    mark_group(scope_group_, kEndsStmt);
+    mark_group(cur_.scope_group, kEndsStmt);
     return true;
   }
-  return expect_punct(";");
+  return expect_op(";");
 }
 
 }  // namespace zv::syntax

@@ -56,7 +56,7 @@ bool Parser::parse_type_inner(bool allow_plus) {
     return true;
   }
   if (t->is_ident("unsafe") && peek_punct("<", 1)) {
-    const std::uint32_t begin = pos_;
+    const std::uint32_t begin = cur_.pos;
     bump();  // an unstable unsafe binder: `unsafe<'a> &'a u8`, which takes no bounds
     return parse_generic_params() && parse_type_r(true) && no_bounds_after(begin, true);
   }
@@ -89,12 +89,31 @@ bool Parser::type_fragment_has_bounds(std::uint32_t group) const {
   });
 }
 
+void Parser::mark_cast_before_lt(std::uint32_t begin, std::uint32_t type_begin) {
+  std::uint32_t last = type_begin;
+  for (std::uint32_t i = type_begin; i < cur_.pos; i = toks_[i].next(i)) last = i;
+  if (!toks_[last].is_group(Delim::None)) return;
+  // The fragment's last tree, through the fragments it ends with.
+  std::uint32_t tail = last;
+  while (toks_[tail].is_group(Delim::None) && toks_[tail].len > 0) {
+    std::uint32_t t = tail + 1;
+    for (const std::uint32_t end = toks_[tail].next(tail); toks_[t].next(t) < end;) t = toks_[t].next(t);
+    tail = t;
+  }
+  // Only a path segment takes generic arguments: not `Vec<u8>`, `[u8; N]`
+  // or `_`. Parentheses around the cast, not the type: older rustc (1.63)
+  // calls those of `x as (u32) < 5` unnecessary.
+  if (!toks_[tail].is_ident() || toks_[tail].is_ident("_")) return;
+  mark_group(begin, kOpensCast);
+  mark_group(last, kEndsCast);
+}
+
 // A fragment, a parenthesized or tuple type, a slice or an array.
 bool Parser::type_group(bool allow_plus) {
   switch (peek()->delim) {
     case Delim::None:
       // After `&`, `*const` or `as` a `+` of its own would become ours.
-      if (!allow_plus && type_fragment_has_bounds(pos_)) mark_group(pos_, kSplitByPosition);
+      if (!allow_plus && type_fragment_has_bounds(cur_.pos)) mark_group(cur_.pos, kSplitByPosition);
       bump();
       return type_more_bounds(allow_plus);
     case Delim::Paren:
@@ -102,7 +121,7 @@ bool Parser::type_group(bool allow_plus) {
     case Delim::Bracket: {
       GroupScope group(*this);
       if (!parse_type()) return false;
-      if (eat_punct(";") && !parse_expr_r({})) return false;
+      if (eat_op(";") && !parse_expr_r({})) return false;
       return true;
     }
     case Delim::Brace:
@@ -113,7 +132,7 @@ bool Parser::type_group(bool allow_plus) {
 }
 
 bool Parser::type_paren(bool allow_plus) {
-  const std::uint32_t open = pos_;
+  const std::uint32_t open = cur_.pos;
   bool tuple = false, bound = false;
   {
     GroupScope group(*this);
@@ -122,7 +141,7 @@ bool Parser::type_paren(bool allow_plus) {
     while (!at_end()) {
       if (!parse_type()) return false;
       if (at_end()) break;
-      if (!expect_punct(",")) return false;
+      if (!expect_op(",")) return false;
       tuple = true;
     }
   }
@@ -183,7 +202,7 @@ bool Parser::type_after_binder(bool allow_plus) {
 // A path type, a macro type `m!(…)`, or a bare trait object (edition
 // 2015): `Trait + Send`.
 bool Parser::type_path(bool allow_plus) {
-  const std::uint32_t begin = pos_;
+  const std::uint32_t begin = cur_.pos;
   const bool qualified = peek_punct("<");
   if (!parse_path(PathStyle::Type)) return false;
   if (qualified) return no_bounds_after(begin, allow_plus);
@@ -219,7 +238,7 @@ bool Parser::parse_fn_ptr_param() {
 }
 
 bool Parser::parse_fn_ptr_ret() {
-  if (!eat_punct("->")) return true;
+  if (!eat_op("->")) return true;
   return parse_type_no_bounds();
 }
 

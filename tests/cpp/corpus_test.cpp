@@ -113,7 +113,8 @@ std::string check_file(const fs::path& path, bool expression) {
     return "parse error at " + where + at + ": " + m.text;
   }
   TokenVec printed;
-  syntax::print(toks, {0, static_cast<std::uint32_t>(toks.size())}, printed);
+  const syntax::ParsedStream whole{toks, {}};
+  syntax::print(syntax::Range{&whole, 0, static_cast<std::uint32_t>(toks.size())}, printed);
   if (printed.size() != toks.size()) return "printed " + std::to_string(printed.size()) + " tokens";
   for (std::size_t i = 0; i < toks.size(); ++i)
     if (!same_token(printed[i], toks[i])) return "printed token " + std::to_string(i) + " differs";

@@ -73,6 +73,24 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = f => y as *const ⟦dyn D + S⟧,", "=> y as * const ( dyn D + S ) ,"},
       {MacroId::SelectBiased, "x = f => y as ⟦impl D + S⟧,", "=> y as ( impl D + S ) ,"},
       {MacroId::SelectBiased, "x = f => y as &⟦dyn Fn() -> Vec<u8> + S⟧,", "=> y as & ( dyn Fn () -> Vec < u8 > + S ) ,"},
+      // A `<` after a cast's type would open generic arguments of the
+      // fragment's last segment, in every place an expression goes: the
+      // cast goes in parentheses.
+      {MacroId::SelectBiased, "_k = f => 3u8 as ⟦u32⟧ < 5,", "=> ( 3u8 as ⟦ u32 ⟧ ) < 5 ,"},
+      {MacroId::SelectBiased, "_k = f => 3u8 as ⟦u32⟧ << 1,", "=> ( 3u8 as ⟦ u32 ⟧ ) << 1 ,"},
+      {MacroId::SelectBiased, "x = f => x, default => 3u8 as ⟦u32⟧ < 5", "_ => ( 3u8 as ⟦ u32 ⟧ ) < 5 }"},
+      {MacroId::SelectBiased, "x = f => x, complete => 3u8 as ⟦u32⟧ < 5", "Complete => { ( 3u8 as ⟦ u32 ⟧ ) < 5 } ,"},
+      {MacroId::SelectBiased, "x = g(3u8 as ⟦u32⟧ < 5) => x", "let mut _0 = g ( 3u8 as ⟦ u32 ⟧ < 5 ) ;"},
+      {MacroId::SelectBiased, "x = 3u8 as ⟦u32⟧ < 5 => x", "let mut _0 = ( 3u8 as ⟦ u32 ⟧ ) < 5 ;"},
+      {MacroId::Join, "3u8 as ⟦u32⟧ < 5", "maybe_done ( ( 3u8 as ⟦ u32 ⟧ ) < 5 ) ;"},
+      {MacroId::StreamSelect, "a, 3u8 as ⟦u32⟧ < 5", "Some ( ( 3u8 as ⟦ u32 ⟧ ) < 5 )"},
+      {MacroId::SelectBiased, "x = f => y as &⟦u32⟧ < z,", "=> ( y as & ⟦ u32 ⟧ ) < z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦std::primitive::u32⟧ < z,", "=> ( y as ⟦ std :: primitive :: u32 ⟧ ) < z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦⟦u32⟧⟧ < z,", "=> ( y as ⟦ ⟦ u32 ⟧ ⟧ ) < z ,"},
+      {MacroId::SelectBiased, "x = f => y as fn() -> ⟦u32⟧ < z,", "=> ( y as fn () -> ⟦ u32 ⟧ ) < z ,"},
+      {MacroId::SelectBiased, "x = f => a * -⟦b + c⟧ as ⟦u32⟧ << 1 < d as ⟦u32⟧,",
+       "=> a * ( - ( b + c ) as ⟦ u32 ⟧ ) << 1 < d as ⟦ u32 ⟧ ,"},
+      {MacroId::SelectBiased, "x = f => a as ⟦u8⟧ << b as ⟦u32⟧ < c,", "=> ( a as ⟦ u8 ⟧ ) << ( b as ⟦ u32 ⟧ ) < c ,"},
       // A prefix of a pattern would split it or read it as its own.
       {MacroId::SelectBiased, "&⟦mut v⟧ = f => v,", "( & ( mut v ) ) =>"},
       {MacroId::SelectBiased, "&⟦Ok(v) | Err(v)⟧ = f => v,", "( & ( Ok ( v ) | Err ( v ) ) ) =>"},
@@ -118,6 +136,13 @@ TEST(FragmentGrouping, OperandsAreParenthesizedTheRestLeftAlone) {
       {MacroId::SelectBiased, "x = f => x as &⟦Vec<u8>⟧,", "=> x as & ⟦ Vec < u8 > ⟧ ,"},
       {MacroId::SelectBiased, "x = f => x as &⟦Box<dyn D + S>⟧,", "=> x as & ⟦ Box < dyn D + S > ⟧ ,"},
       {MacroId::SelectBiased, "x = f => x as &⟦<T as Tr<u8>>::A⟧,", "=> x as & ⟦ < T as Tr < u8 >>:: A ⟧ ,"},
+      // Casts that no `<` follows, or whose type ends in no path segment.
+      {MacroId::SelectBiased, "x = f => y as ⟦u32⟧ <= z,", "=> y as ⟦ u32 ⟧ <= z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦u32⟧ > z,", "=> y as ⟦ u32 ⟧ > z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦Vec<u8>⟧ < z,", "=> y as ⟦ Vec < u8 > ⟧ < z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦[u8; N]⟧ < z,", "=> y as ⟦ [ u8 ; N ] ⟧ < z ,"},
+      {MacroId::SelectBiased, "x = f => y as ⟦_⟧ < z,", "=> y as ⟦ _ ⟧ < z ,"},
+      {MacroId::SelectBiased, "x = f => y as Vec<⟦u32⟧> < z,", "=> y as Vec < ⟦ u32 ⟧ > < z ,"},
       {MacroId::SelectBiased, "x = f => { let v: Box<⟦dyn D + S⟧> = x; v }", "let v : Box < ⟦ dyn D + S ⟧ > = x ;"},
       {MacroId::SelectBiased, "&⟦Some(v)⟧ = f => v,", "( & ⟦ Some ( v ) ⟧ ) =>"},
       {MacroId::SelectBiased, "v @ ⟦1..=5⟧ = f => v,", "( v @ ⟦ 1 ..= 5 ⟧ ) =>"},
@@ -144,6 +169,8 @@ TEST(FragmentGrouping, TestBodyStatements) {
             std::string::npos);
   EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦{ 1 } - 1⟧; ⟦{ 2 } - 2⟧ }").find("{ ( { 1 } - 1 ) ; ( { 2 } - 2 ) }"),
             std::string::npos);
+  EXPECT_NE(body("async fn t() { #![allow(unused)] let b = 3u8 as ⟦u32⟧ < 5; }").find("{ let b = ( 3u8 as ⟦ u32 ⟧ ) < 5 ; }"),
+            std::string::npos);
   // A statement fragment that more follows gets the `;` that ends it;
   // the last expression stays the body's value.
   EXPECT_NE(body("async fn t() { #![allow(unused)] ⟦f()⟧ ⟦_ = 1⟧ ⟦m!()⟧ ⟦let _x = 1⟧ g(); ⟦let _y = 2⟧ }")
@@ -166,20 +193,29 @@ TEST(FragmentGrouping, StatementEndCarriesTheFragmentsSpan) {
   EXPECT_NE(testing::spans(out, src).find("1@1 ;@⟦let _x = 1⟧"), std::string::npos) << testing::spans(out, src);
 }
 
-// The parentheses carry the fragment's span; what is inside keeps its own.
+// The parentheses carry the fragment's span, those of a cast the span of
+// the fragment that ends it; what is inside keeps its own.
 TEST(FragmentGrouping, ParenthesesCarryTheFragmentsSpan) {
-  Source src("x = f => y * ⟦1 + 2⟧,");
-  Arena arena;
-  TokenVec out = testing::expand(MacroId::SelectBiased, src, arena);
-  EXPECT_NE(testing::spans(out, src).find("y@y *@* ()@⟦1 + 2⟧ 1@1 +@+ 2@2 ,@<call>"), std::string::npos)
-      << testing::spans(out, src);
-  const Token* paren = nullptr;
-  for (const Token& t : out)
-    if (t.is_group(Delim::Paren) && t.span != kCallSite) paren = &t;
-  ASSERT_NE(paren, nullptr);
-  EXPECT_EQ(paren->span_open, paren->span);
-  EXPECT_EQ(paren->span_close, paren->span);
-  EXPECT_EQ(paren->origin, kNoOrigin);  // built here: not the host's own tree
+  const struct {
+    const char* input;
+    const char* want;
+  } cases[] = {
+      {"x = f => y * ⟦1 + 2⟧,", "y@y *@* ()@⟦1 + 2⟧ 1@1 +@+ 2@2 ,@<call>"},
+      {"x = f => y as ⟦u32⟧ < 5,", ">@<call> ()@⟦u32⟧ y@y as@as ⟦⟧@⟦u32⟧ u32@u32 <@< 5@5 ,@<call>"},
+  };
+  for (const auto& c : cases) {
+    Source src(c.input);
+    Arena arena;
+    TokenVec out = testing::expand(MacroId::SelectBiased, src, arena);
+    EXPECT_NE(testing::spans(out, src).find(c.want), std::string::npos) << testing::spans(out, src);
+    const Token* paren = nullptr;
+    for (const Token& t : out)
+      if (t.is_group(Delim::Paren) && t.span != kCallSite) paren = &t;
+    ASSERT_NE(paren, nullptr);
+    EXPECT_EQ(paren->span_open, paren->span);
+    EXPECT_EQ(paren->span_close, paren->span);
+    EXPECT_EQ(paren->origin, kNoOrigin);  // built here: not the host's own tree
+  }
 }
 
 }  // namespace

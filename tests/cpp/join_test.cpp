@@ -182,10 +182,10 @@ TEST(JoinInput, SplitsAtTopLevelCommas) {
     join::ParsedJoin p = join::parse_join(src.tokens, src.arena);
     ASSERT_FALSE(p.error) << c.input << ": " << p.error->messages[0].text;
     std::vector<std::string> got;
-    for (const syntax::Expr* e : p.join.future_exprs) got.push_back(text(syntax::slice(src.tokens, e->range)));
+    for (const syntax::Expr* e : p.join.future_exprs) got.push_back(text(e->range.tokens()));
     EXPECT_EQ(got, c.exprs) << c.input;
 
-    join::BoundFutures b = join::bind_futures(src.tokens, std::move(p.join.future_exprs), kCallSite, src.arena);
+    join::BoundFutures b = join::bind_futures(std::move(p.join.future_exprs), kCallSite, src.arena);
     ASSERT_EQ(b.bindings.size(), c.exprs.size());
     ASSERT_EQ(b.idents.size(), c.exprs.size());
     for (std::size_t i = 0; i < c.exprs.size(); ++i) {
@@ -202,7 +202,7 @@ TEST(JoinInput, IdentifiersTakeTheGivenSpan) {
   join::ParsedJoin p = join::parse_join(src.tokens, src.arena);
   ASSERT_FALSE(p.error);
   const SpanId span = src.tokens[0].span;
-  join::BoundFutures b = join::bind_futures(src.tokens, std::move(p.join.future_exprs), span, src.arena);
+  join::BoundFutures b = join::bind_futures(std::move(p.join.future_exprs), span, src.arena);
   for (const Token& t : b.idents) EXPECT_EQ(t.span, span);
   for (const TokenVec& stmts : b.bindings)
     for (const Token& t : stmts)

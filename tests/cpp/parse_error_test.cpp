@@ -27,7 +27,7 @@ struct ParserAccess {
   static void choice_test_bump(Parser& p) { p.bump(); }
   static Mark mark(const Parser& p) { return p.mark(); }
   static void reset(Parser& p, const Mark& m) { p.reset(m); }
-  static std::uint32_t depth(const Parser& p) { return p.depth_; }
+  static std::uint32_t depth(const Parser& p) { return p.cur_.depth; }
 };
 
 }  // namespace zv::syntax
@@ -58,6 +58,9 @@ bool pair(Parser& p) { return p.parse_expr() && p.expect_punct(",") && p.parse_e
 
 // `pat => body`, once.
 bool arm(Parser& p) { return p.parse_pat_top() && p.expect_punct("=>") && p.parse_arm_body(); }
+
+// `pat = expr`, as a select! case begins.
+bool case_head(Parser& p) { return p.parse_pat_top() && p.expect_punct("=") && p.parse_expr(); }
 
 struct Outcome {
   std::string message, start, end;
@@ -111,6 +114,11 @@ TEST(ParseError, GeneralRules) {
       {"a == b", arm, {"expected `=>`", "=", "="}},
       {"a = > b", arm, {"expected `=>`", "=", "="}},
       {"a -> b", arm, {"expected `=>`", "-", "-"}},
+      // A grammar's one character is read whatever it is joined to; the
+      // language's own tokens are glued, as rustc reads them.
+      {"a == b", case_head, {"expected an expression", "=", "="}},
+      {"a => b", case_head, {"expected an expression", ">", ">"}},
+      {"if let a == b {}", one_expr, {"expected `=`", "=", "="}},
       {"a b", arm, {"expected `=>`", "b", "b"}},
       {"a", arm, {"expected `=>`", "<call>", "<call>"}},
       // Leftovers at the top: the first one, a group counting whole.

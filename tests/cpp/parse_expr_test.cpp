@@ -46,7 +46,7 @@ std::string read(Entry entry, const std::string& text) {
     r = e->range;
   }
   EXPECT_EQ(r.end, p.pos()) << text;
-  return to_string(syntax::slice(src.tokens, r));
+  return to_string(r.tokens());
 }
 
 struct EndCase {
@@ -232,9 +232,9 @@ TEST(BlockContents, InnerAttrsStatementsAndLast) {
     Parser p(src.tokens, arena);
     syntax::FnItem* f = p.parse_fn_item();
     ASSERT_TRUE(f) << c.body;
-    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->inner_attrs)), c.inner) << c.body;
-    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->stmts)), c.stmts) << c.body;
-    EXPECT_EQ(to_string(syntax::slice(src.tokens, f->last_stmt)), c.last) << c.body;
+    EXPECT_EQ(to_string(f->inner_attrs.tokens()), c.inner) << c.body;
+    EXPECT_EQ(to_string(f->stmts.tokens()), c.stmts) << c.body;
+    EXPECT_EQ(to_string(f->last_stmt.tokens()), c.last) << c.body;
   }
 }
 

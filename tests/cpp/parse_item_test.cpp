@@ -15,12 +15,10 @@ namespace {
 
 using zv::testing::Source;
 
-std::string text_of(const Source& src, Range r) { return zv::testing::text(slice(src.tokens, r)); }
+std::string text_of(Range r) { return zv::testing::text(r.tokens()); }
 
-std::string tree_text(const Source& src, std::uint32_t i) {
-  if (i == kNone) return "<none>";
-  return text_of(src, {i, src.tokens[i].next(i)});
-}
+// A range that is absent when empty (a keyword, the body).
+std::string tree_text(Range r) { return r.empty() ? "<none>" : text_of(r); }
 
 // The parse error of `grammar` over `src`, as "message @ covered start..covered end".
 template <class Grammar>
@@ -64,7 +62,7 @@ struct FnCase {
   const char* outer_attrs;
   const char* vis;
   const char* sig;
-  const char* async_kw;  // the token at async_index
+  const char* async_kw;
   const char* fn_kw;
   const char* body;
   const char* inner_attrs;
@@ -97,14 +95,14 @@ TEST(FnItem, Facts) {
       return f != nullptr;
     });
     ASSERT_FALSE(err) << err->messages[0].text;
-    EXPECT_EQ(text_of(src, f->outer_attrs), c.outer_attrs);
-    EXPECT_EQ(text_of(src, f->vis), c.vis);
-    EXPECT_EQ(text_of(src, f->sig), c.sig);
-    EXPECT_EQ(tree_text(src, f->async_index), c.async_kw);
-    EXPECT_EQ(tree_text(src, f->fn_index), c.fn_kw);
-    EXPECT_EQ(tree_text(src, f->body), c.body);
-    EXPECT_EQ(text_of(src, f->inner_attrs), c.inner_attrs);
-    EXPECT_EQ(text_of(src, f->last_stmt), c.last_stmt);
+    EXPECT_EQ(text_of(f->outer_attrs), c.outer_attrs);
+    EXPECT_EQ(text_of(f->vis), c.vis);
+    EXPECT_EQ(text_of(f->sig), c.sig);
+    EXPECT_EQ(tree_text(f->async_kw), c.async_kw);
+    EXPECT_EQ(tree_text(f->fn_kw), c.fn_kw);
+    EXPECT_EQ(tree_text(f->body), c.body);
+    EXPECT_EQ(text_of(f->inner_attrs), c.inner_attrs);
+    EXPECT_EQ(text_of(f->last_stmt), c.last_stmt);
   }
 }
 
@@ -149,7 +147,7 @@ TEST(EnumItem, PrintsAsWrittenWithoutEmptyParams) {
     });
     ASSERT_FALSE(err) << err->messages[0].text;
     TokenVec out;
-    print_enum_item(src.tokens, *e, out);
+    print_enum_item(*e, out);
     EXPECT_EQ(zv::testing::text(out), want);
     // Copied tokens keep their own spans.
     EXPECT_EQ(zv::testing::spans(out, src).find("@<call>"), std::string::npos);
@@ -257,8 +255,8 @@ TEST(FnItem, InvisibleGroups) {
       return f != nullptr;
     });
     ASSERT_FALSE(err) << err->messages[0].text;
-    EXPECT_EQ(to_string(slice(toks, f->vis), true), c.vis);
-    EXPECT_EQ(to_string(slice(toks, f->sig), true), c.sig);
+    EXPECT_EQ(to_string(f->vis.tokens(), true), c.vis);
+    EXPECT_EQ(to_string(f->sig.tokens(), true), c.sig);
   }
   // An `$item` that starts with `pub` is an item, not a visibility.
   Source item("pub fn f() {}");

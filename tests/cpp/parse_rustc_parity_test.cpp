@@ -102,7 +102,7 @@ std::optional<std::uint32_t> walk(TokenSpan toks, std::string* shape) {
     if (syntax::parse_top_level(toks.subspan(0, stop), again, [&](Parser& p) {
           while (!p.at_end()) {
             if (!p.parse_expr()) return false;
-            if (!p.at_end() && !p.eat_punct(",")) return false;
+            if (!p.at_end() && !p.expect_punct(",")) return false;
           }
           return true;
         }))

@@ -78,12 +78,15 @@ impl Case {
             // A keyword that takes an operand is read apart from what follows.
             let takes_operand = ["continue", "break", "return", "yield"].contains(&f.tokens.as_str());
             let one_tree = f.tokens.chars().all(|c| c.is_alphanumeric() || c == '_') && !takes_operand;
+            // A type that `<` follows would take it as its generic arguments.
+            let var = format!("${}", f.name);
+            let before_lt = f.kind == "ty" && code.split(&var).skip(1).any(|rest| rest.trim_start().starts_with('<'));
             let tokens = match f.kind.as_str() {
-                "expr" | "literal" | "ty" | "pat" if !one_tree => format!("({})", f.tokens),
-                "stmt" => stmt_by_hand(&code, &format!("${}", f.name), &f.tokens),
+                "expr" | "literal" | "ty" | "pat" if !one_tree || before_lt => format!("({})", f.tokens),
+                "stmt" => stmt_by_hand(&code, &var, &f.tokens),
                 _ => f.tokens.clone(),
             };
-            code = code.replace(&format!("${}", f.name), &tokens);
+            code = code.replace(&var, &tokens);
         }
         code
     }

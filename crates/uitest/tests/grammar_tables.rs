@@ -32,24 +32,36 @@ struct Placed<'a> {
     owner: (usize, usize),
     want: (usize, usize),
     /// Older rustc gives each character of a glued operator (`==`) the span
-    /// of the whole operator: a mark that ends inside one may reach its end.
+    /// of the whole operator: a mark that starts or ends inside one may
+    /// reach its start or end.
     or_glued: Option<(usize, usize)>,
 }
 
 const OPERATOR_CHARS: &str = "=<>!&|+-*/%^.:;,#$?~@";
 
-/// The end of the operator that the input's bytes `lo..hi` end inside, if
-/// they end inside one.
-fn glued_end(input: &str, lo: usize, hi: usize) -> Option<usize> {
+/// The input's bytes `lo..hi` widened to the whole operators that they
+/// start or end inside, if they start or end inside one.
+fn glued_range(input: &str, lo: usize, hi: usize) -> Option<(usize, usize)> {
     let is_op = |i: usize| input[i..].chars().next().map_or(false, |c| OPERATOR_CHARS.contains(c));
-    if hi <= lo || !is_op(hi - 1) || hi >= input.len() || !is_op(hi) {
+    if hi <= lo {
         return None;
     }
-    let mut end = hi;
-    while end < input.len() && is_op(end) {
-        end += 1;
+    let (mut start, mut end) = (lo, hi);
+    if is_op(lo) {
+        while start > 0 && is_op(start - 1) {
+            start -= 1;
+        }
     }
-    Some(end)
+    if is_op(hi - 1) {
+        while end < input.len() && is_op(end) {
+            end += 1;
+        }
+    }
+    if (start, end) == (lo, hi) {
+        None
+    } else {
+        Some((start, end))
+    }
 }
 
 /// Compiles every error case of `table`, each invoked by `call` (the
@@ -70,7 +82,7 @@ fn check_table(table: &str, call: &str, holder: &Holder) {
         let invocation = (start, source.len());
         source.push_str(holder.tail);
         let want = case.covered.map_or(invocation, |c| (input_at + c.lo, input_at + c.hi));
-        let or_glued = case.covered.and_then(|c| Some((input_at + c.lo, input_at + glued_end(input, c.lo, c.hi)?)));
+        let or_glued = case.covered.and_then(|c| glued_range(input, c.lo, c.hi)).map(|(lo, hi)| (input_at + lo, input_at + hi));
         let shown = format!("{}{}", call, input);
         placed.push(Placed { case, shown, owner: invocation, want, or_glued });
     }

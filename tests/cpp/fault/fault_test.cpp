@@ -49,6 +49,8 @@ enum Fault : std::uint32_t {
   kScopeWithoutGroup,
   kResetInsideScope,
   kErrorWithoutFailure,
+  kSilentGrammar,
+  kRangeOfAnotherStream,
   kSpliceEdited,
 };
 
@@ -138,6 +140,15 @@ TokenVec zv_fault_seam(std::uint32_t fault, const std::vector<TokenVec>& inputs,
       (void)p.error();
       break;
     }
+    case kSilentGrammar:  // a grammar that fails and records nothing
+      (void)syntax::parse_top_level(in, arena, [](syntax::Parser&) { return false; });
+      break;
+    case kRangeOfAnotherStream: {  // `x` of one parse split by `y` of another
+      syntax::Parser p(TokenSpan(in).subspan(0, 1), arena);
+      syntax::Parser q(TokenSpan(in).subspan(2), arena);
+      (void)p.parse_expr()->range.before(q.parse_expr()->range);
+      break;
+    }
     case kSpliceEdited: {
       TokenVec out{in[0]};
       out[0].text = "z";
@@ -167,6 +178,8 @@ TEST(InternalChecks, EachFailsTheCallWithItsMessage) {
       {kScopeWithoutGroup, "parser: entered a group where there is none"},
       {kResetInsideScope, "parser: reset to a mark while a scope made after it is open"},
       {kErrorWithoutFailure, "parser: asked for the error of a parse that did not fail"},
+      {kSilentGrammar, "parser: a grammar failed without recording an error"},
+      {kRangeOfAnotherStream, "syntax: a range split by one of another stream or place"},
       {kSpliceEdited, "a spliced input tree was edited"},
   };
   // x (y)

@@ -8,13 +8,11 @@
 #include "syntax/ast.h"
 
 namespace zv::syntax {
-class Parser;
-}
 
-namespace zv::join {
+class Parser;
 
 // Reads the list to the end of the parser's scope, appending each
 // expression to `out` in input order. False once the parser has failed.
-bool parse_expr_list(syntax::Parser& p, std::vector<const syntax::Expr*>& out);
+bool parse_expr_list(Parser& p, std::vector<const Expr*>& out);
 
-}  // namespace zv::join
+}  // namespace zv::syntax
