@@ -24,12 +24,13 @@ const LIB_NAME: &str = "zorvane_macro_core";
 /// The files that a macro call spends most of its time in (perf of
 /// build-bench/expand_bench): the cursor, the expression parser, the
 /// builder, the tokens, text runs and the buffer codec. They form one
-/// translation unit at -O2, every other file the second, at -O1: each
+/// translation unit at -O1, every other file the second, at -Og: each
 /// unit's files in path order, the same on every machine, so whether two
-/// names in anonymous namespaces clash is the same everywhere. -O2 for
-/// everything took about a quarter more C++ time; a call runs about 5 %
-/// slower with -O1 for the rest (-Og: 20 %, for 6 % less of the second
-/// unit, which is mostly front end: the templates and the headers).
+/// names in anonymous namespaces clash is the same everywhere. The C++ is
+/// most of a clean build, and most of the C++ is code generation for
+/// inlined standard-library code: these levels took a third less of it
+/// than -O2 and -O1, for a call that takes longer but still a small share
+/// of what rustc spends on each invocation (bench/buildcost/recheck.sh).
 const HOT: &[&str] = &[
     "core/builder.cpp",
     "core/codec.cpp",
@@ -225,8 +226,8 @@ impl Toolchain {
     fn opt_flag(&self, hot: bool) -> &'static str {
         match (self.msvc, hot) {
             (true, _) => "/O2",
-            (false, true) => "-O2",
-            (false, false) => "-O1",
+            (false, true) => "-O1",
+            (false, false) => "-Og",
         }
     }
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # What the first build costs: a clean `cargo build` of zorvane-macro as a
-# path dependency of an empty crate, dev profile, on two cores
+# dependency of an empty crate, dev profile, on two cores
 # (taskset -c ${LIB_CPUS:-0,1}), and a rebuild after one C++ file is
 # touched; wall and CPU seconds (CPU = user + system of every process the
-# build ran), medians of RUNS runs. Against the floor: the same for a
+# build ran), medians of RUNS runs. Every build runs with
+# CARGO_INCREMENTAL=0, as cargo builds a crate from a registry or git; the
+# last run also builds ours and the peer once with it on, as cargo builds a
+# path dependency (rustc's incremental cache costs the crate's compile and
+# the build script's). Against the floor: the same for a
 # proc-macro crate with the six macros that return nothing, no build script
 # and no dependencies, the least a clean build of any proc macro costs.
 #   bench/libbuild.sh [RUNS]
@@ -118,7 +122,7 @@ build() {
   if ! python3 - "$work/figures-$name" "$work/log" "$dir" "$target" "$cpus" "$@" <<'EOF'; then
 import os, resource, subprocess, sys, time
 out, log, cwd, target, cpus, *extra = sys.argv[1:]
-env = dict(os.environ, CARGO_TARGET_DIR=target)
+env = dict(os.environ, CARGO_TARGET_DIR=target, CARGO_INCREMENTAL=os.environ.get("ZV_INCREMENTAL", "0"))
 before = resource.getrusage(resource.RUSAGE_CHILDREN)
 start = time.monotonic()
 with open(log, "w") as f:
@@ -156,6 +160,9 @@ for ((i = 0; i < runs; i++)); do
     build peer-alone "$work/peer-user" "$work/t-peer"
   fi
 done
+rm -rf "$work/t-user-path" "$work/t-peer-path"
+ZV_INCREMENTAL=1 build ours-path "$work/user" "$work/t-user-path"
+[ "$peer" = no ] || ZV_INCREMENTAL=1 build peer-path "$work/peer-user" "$work/t-peer-path"
 
 python3 - "$work" "$runs" "$peer" "$touched" "${RESULTS:-}" <<'EOF'
 import glob, json, re, statistics, sys
@@ -165,23 +172,27 @@ def figures(name):
     rows = [tuple(map(float, line.split())) for line in open(f"{work}/figures-{name}")]
     return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows)
 
-rows = [("ours", "clean, as a user's dependency", "3.0", "5"),
-        ("floor", "floor: a proc macro, no build script, no deps", "-", "-")]
+rows = [("ours", "clean, as a user's dependency"),
+        ("floor", "floor: a proc macro, no build script, no deps")]
 if peer == "yes":
-    rows.append(("peer", "peer: clean, syn and all", "-", "-"))
-    rows.append(("peer-alone", "peer: its crate alone, syn built", "-", "-"))
-rows.append(("incr", f"ours: after touching {touched}", "-", "-"))
-kv = {}
-print(f"{runs} run(s), pinned to two cores, dev profile; medians, seconds")
-print(f"{'build':<44} {'wall':>6} {'cpu':>6} {'goal wall':>9} {'goal cpu':>8}")
-for name, label, goal_wall, goal_cpu in rows:
-    wall, cpu = figures(name)
-    kv[name] = (wall, cpu)
-    print(f"{label:<44} {wall:>6.2f} {cpu:>6.2f} {goal_wall:>9} {goal_cpu:>8}")
+    rows.append(("peer", "peer: clean, syn and all"))
+    rows.append(("peer-alone", "peer: its crate alone, syn built"))
+rows.append(("incr", f"ours: after touching {touched}"))
+rows.append(("ours-path", "ours: clean, as a path dependency (once)"))
 if peer == "yes":
-    print(f"ours / peer, clean: wall {kv['ours'][0] / kv['peer'][0]:.2f}, cpu {kv['ours'][1] / kv['peer'][1]:.2f}"
-          " (goal: wall below 1)")
-print(f"ours / floor, clean: wall {kv['ours'][0] / kv['floor'][0]:.2f}, cpu {kv['ours'][1] / kv['floor'][1]:.2f}")
+    rows.append(("peer-path", "peer: clean, as a path dependency (once)"))
+kv = {name: figures(name) for name, _ in rows}
+print(f"{runs} run(s), pinned to two cores, dev profile, CARGO_INCREMENTAL=0 but where said; medians, seconds")
+print(f"{'build':<44} {'wall':>6} {'cpu':>6} {'w/peer':>7} {'c/peer':>7} {'w/floor':>7}")
+for name, label in rows:
+    wall, cpu = kv[name]
+    to_peer = (f"{wall / kv['peer'][0]:>7.2f} {cpu / kv['peer'][1]:>7.2f}" if peer == "yes" else f"{'-':>7} {'-':>7}")
+    print(f"{label:<44} {wall:>6.2f} {cpu:>6.2f} {to_peer} {wall / kv['floor'][0]:>7.2f}")
+if peer == "yes":
+    print(f"ours / peer, clean: wall {kv['ours'][0] / kv['peer'][0]:.2f} (goal: at most 0.80),"
+          f" cpu {kv['ours'][1] / kv['peer'][1]:.2f} (goal: at most 1.00)")
+    print(f"ours / peer, clean as path dependencies: wall {kv['ours-path'][0] / kv['peer-path'][0]:.2f},"
+          f" cpu {kv['ours-path'][1] / kv['peer-path'][1]:.2f}")
 
 # Where the last clean build of ours spent its time.
 html = sorted(glob.glob(f"{work}/t-user/cargo-timings/cargo-timing-*.html"))
@@ -198,7 +209,7 @@ if html:
 if results:
     with open(results, "a") as f:
         for name, key in (("ours", "user"), ("incr", "incr"), ("peer", "peer"), ("peer-alone", "peer_alone"),
-                          ("floor", "floor")):
+                          ("floor", "floor"), ("ours-path", "user_path"), ("peer-path", "peer_path")):
             if name in kv:
                 f.write(f"libbuild.{key}={kv[name][0]:.2f}\nlibbuild.{key}_cpu={kv[name][1]:.2f}\n")
 EOF

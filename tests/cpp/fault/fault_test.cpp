@@ -50,6 +50,7 @@ enum Fault : std::uint32_t {
   kResetInsideScope,
   kErrorWithoutFailure,
   kSpliceEdited,
+  kTemplateRejected,
 };
 
 constexpr std::uint32_t kFaultSeam = 1000;  // core/abi.cpp
@@ -143,6 +144,8 @@ TokenVec zv_fault_seam(std::uint32_t fault, const std::vector<TokenVec>& inputs,
       out[0].text = "z";
       return out;
     }
+    case kTemplateRejected:  // `1.5` is one float literal, which templates do not hold
+      return build(arena, [&](Builder& b) { b.q("f(1.5)"_q); });
   }
   return {};
 }
@@ -168,6 +171,7 @@ TEST(InternalChecks, EachFailsTheCallWithItsMessage) {
       {kResetInsideScope, "parser: reset to a mark while a scope made after it is open"},
       {kErrorWithoutFailure, "parser: asked for the error of a parse that did not fail"},
       {kSpliceEdited, "a spliced input tree was edited"},
+      {kTemplateRejected, "a template of the expansion cannot be lexed"},
   };
   // x (y)
   TokenVec in(3);
