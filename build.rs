@@ -3,7 +3,9 @@
 //
 // The core is always optimised: macros run inside every build of their
 // users, debug builds included. Only where it pays, though: this script's
-// run is most of a clean build of the crate.
+// run is most of a clean build of the crate. Its own compile comes first on
+// that path, so it is written with plain loops and few of std's generics
+// (sorts, string searches, iterator chains), each compiled afresh into it.
 //
 // Tools come from the variables that C and C++ build scripts of the Rust
 // ecosystem share: CXX_<target>, HOST_CXX, CXX (a proc macro is built for
@@ -49,8 +51,8 @@ fn main() {
     let mut sources = Vec::new();
     let mut dirs = Vec::new();
     walk(&src, &mut sources, &mut dirs);
-    sources.sort();
-    dirs.sort();
+    sort_paths(&mut sources);
+    sort_paths(&mut dirs);
 
     // Cargo scans each folder for changed, added and removed files. The
     // folders of the C++ only: editing src/*.rs recompiles no C++. Every
@@ -100,6 +102,58 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, dirs: &mut Vec<PathBuf>) {
     }
 }
 
+/// Sorts in path order: the standard sorts are large generics, compiled
+/// afresh into every build of this script.
+fn sort_paths(paths: &mut [PathBuf]) {
+    for i in 1..paths.len() {
+        let mut j = i;
+        while j > 0 && paths[j] < paths[j - 1] {
+            paths.swap(j, j - 1);
+            j -= 1;
+        }
+    }
+}
+
+/// Whether `text` holds `part`; `str::contains` brings a generic searcher.
+fn has(text: &str, part: &str) -> bool {
+    let (t, p) = (text.as_bytes(), part.as_bytes());
+    let mut i = 0;
+    while i + p.len() <= t.len() {
+        if &t[i..i + p.len()] == p {
+            return true;
+        }
+        i += 1;
+    }
+    false
+}
+
+/// `text` split at every character of which `sep` holds, without the empty
+/// pieces.
+fn pieces(text: &str, sep: fn(char) -> bool) -> Vec<String> {
+    let mut out = Vec::new();
+    let mut piece = String::new();
+    for c in text.chars() {
+        if !sep(c) {
+            piece.push(c);
+        } else if !piece.is_empty() {
+            out.push(std::mem::take(&mut piece));
+        }
+    }
+    if !piece.is_empty() {
+        out.push(piece);
+    }
+    out
+}
+
+/// The target as a variable name's suffix: `-` becomes `_`.
+fn underscored(target: &str) -> String {
+    let mut out = String::new();
+    for c in target.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
+}
+
 /// Ends the build with one message; a panic would add a backtrace note
 /// that says nothing about the C++.
 fn fail(message: &str) -> ! {
@@ -113,16 +167,21 @@ fn fail(message: &str) -> ! {
 fn from_env(var: &str, target: &str) -> Option<(String, String)> {
     let names = [
         format!("{}_{}", var, target),
-        format!("{}_{}", var, target.replace('-', "_")),
+        format!("{}_{}", var, underscored(target)),
         format!("HOST_{}", var),
         var.to_string(),
     ];
     for name in &names {
         println!("cargo:rerun-if-env-changed={}", name);
     }
-    names
-        .iter()
-        .find_map(|name| env::var(name).ok().filter(|v| !v.trim().is_empty()).map(|v| (name.clone(), v)))
+    for name in names {
+        if let Ok(value) = env::var(&name) {
+            if !value.trim().is_empty() {
+                return Some((name, value));
+            }
+        }
+    }
+    None
 }
 
 /// A program with its leading words, such as a launcher (`ccache c++`).
@@ -135,7 +194,7 @@ struct Tool {
 impl Tool {
     fn find(var: &str, target: &str, default: &str) -> Tool {
         match from_env(var, target) {
-            Some((name, value)) => Tool { words: value.split_whitespace().map(OsString::from).collect(), origin: name },
+            Some((name, value)) => Tool { words: pieces(&value, char::is_whitespace).into_iter().map(OsString::from).collect(), origin: name },
             None => Tool { words: vec![default.into()], origin: "the default".to_string() },
         }
     }
@@ -167,7 +226,7 @@ impl Toolchain {
     /// libc++; everything else a GCC-style driver (g++ or clang++) with
     /// libstdc++, or libc++ when CXXFLAGS ask for it.
     fn detect(target: &str, src: &Path) -> Toolchain {
-        let msvc = target.contains("msvc");
+        let msvc = has(target, "msvc");
         let cxx = Tool::find("CXX", target, if msvc { "cl.exe" } else { "c++" });
         let ar = Tool::find("AR", target, if msvc { "lib.exe" } else { "ar" });
         println!("cargo:rerun-if-env-changed=CARGO_CFG_TARGET_FEATURE");
@@ -175,7 +234,7 @@ impl Toolchain {
             // The C runtime must match the one rustc links: static only
             // when the target feature says so.
             let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
-                .map_or(false, |features| features.split(',').any(|f| f == "crt-static"));
+                .map_or(false, |features| pieces(&features, |c| c == ',').iter().any(|f| f == "crt-static"));
             let crt = if crt_static { "/MT" } else { "/MD" };
             vec!["/nologo".into(), "/std:c++20".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
         } else {
@@ -187,13 +246,13 @@ impl Toolchain {
         // After the unit's optimisation level, so that they can override it
         // and the defaults above.
         let extra: Vec<String> = from_env("CXXFLAGS", target)
-            .map(|(_, v)| v.split_whitespace().map(str::to_string).collect())
+            .map(|(_, v)| pieces(&v, char::is_whitespace))
             .unwrap_or_default();
         let libcxx = extra.iter().any(|f| f == "-stdlib=libc++");
         let extra_flags = extra.into_iter().map(OsString::from).collect();
         let runtime = if msvc {
             None // cl.exe names its runtime in the objects themselves
-        } else if target.contains("apple") || libcxx {
+        } else if has(target, "apple") || libcxx {
             Some("c++")
         } else {
             Some("stdc++")
@@ -279,7 +338,7 @@ fn spawn(cmd: &mut Command, tool: &Tool, var: &str, target: &str, what: &str) ->
             what,
             var = var,
             t = target,
-            u = target.replace('-', "_"),
+            u = underscored(target),
         ))
     })
 }
@@ -308,19 +367,38 @@ struct Unit {
 /// Splits the sources into the `HOT` unit and the rest, each in path
 /// order, and writes each unit's source.
 fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolchain) -> Vec<Unit> {
-    let is = |source: &Path, name: &str| source.strip_prefix(src).map_or(false, |r| r == Path::new(name));
-    // A renamed or removed file would drop out of the -O2 unit unseen.
-    if let Some(name) = HOT.iter().find(|name| !sources.iter().any(|s| is(s, name))) {
-        fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
+    let mut hot = Vec::new();
+    let mut cold = Vec::new();
+    for source in sources {
+        let rel = source.strip_prefix(src).unwrap_or(source);
+        if HOT.iter().any(|name| rel == Path::new(name)) {
+            hot.push(source.clone());
+        } else {
+            cold.push(source.clone());
+        }
     }
-    let (hot, cold): (Vec<PathBuf>, Vec<PathBuf>) =
-        sources.iter().cloned().partition(|s| HOT.iter().any(|name| is(s, name)));
+    // A renamed or removed file would drop out of the hot unit unseen.
+    if hot.len() < HOT.len() {
+        for name in HOT {
+            if !hot.iter().any(|s| s.strip_prefix(src).unwrap_or(s) == Path::new(name)) {
+                fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
+            }
+        }
+    }
     let mut units = Vec::new();
-    for (k, (members, opt)) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))]
-        .into_iter()
-        .filter(|(members, _)| !members.is_empty())
-        .enumerate()
-    {
+    for (members, opt) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))] {
+        if members.is_empty() {
+            continue;
+        }
+        let k = units.len();
+        let mut text = String::new();
+        for m in &members {
+            text.push_str("#include \"");
+            for c in m.to_string_lossy().chars() {
+                text.push(if c == '\\' { '/' } else { c });
+            }
+            text.push_str("\"\n");
+        }
         let unit = Unit {
             source: obj_dir.join(format!("unit{}.cpp", k)),
             object: obj_dir.join(format!("unit{}.{}", k, toolchain.object_ext)),
@@ -328,12 +406,9 @@ fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolc
             opt,
             members,
         };
-        let text: String = unit
-            .members
-            .iter()
-            .map(|m| format!("#include \"{}\"\n", m.to_string_lossy().replace('\\', "/")))
-            .collect();
-        fs::write(&unit.source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.source.display(), e)));
+        if let Err(e) = fs::write(&unit.source, text) {
+            fail(&format!("cannot write {}: {}", unit.source.display(), e));
+        }
         units.push(unit);
     }
     units
@@ -374,13 +449,17 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 let _ = other.wait();
             }
             let src = toolchain.src.as_path();
-            let members: Vec<String> =
-                unit.members.iter().map(|m| m.strip_prefix(src).unwrap_or(m).display().to_string()).collect();
+            let mut members = String::new();
+            for m in &unit.members {
+                if !members.is_empty() {
+                    members.push_str(", ");
+                }
+                members.push_str(&m.strip_prefix(src).unwrap_or(m).to_string_lossy());
+            }
             fail(&format!(
                 "compiling the C++ core failed: {:?}\n\
                  (the unit includes {} of src/; names in anonymous namespaces must differ between them)",
-                cmd,
-                members.join(", ")
+                cmd, members
             ));
         }
     }
