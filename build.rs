@@ -71,7 +71,9 @@ fn main() {
 
     let toolchain = Toolchain::detect(&target, &src);
     let obj_dir = out_dir.join("obj");
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
+    if let Err(e) = fs::create_dir_all(&obj_dir) {
+        fail_on("cannot create", &obj_dir, e);
+    }
     let units = plan_units(&sources, &src, &obj_dir, &toolchain);
     compile_all(&toolchain, &units);
 
@@ -89,9 +91,15 @@ fn main() {
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, dirs: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(d) = pending.pop() {
-        let entries = fs::read_dir(&d).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", d.display(), e)));
+        let entries = match fs::read_dir(&d) {
+            Ok(entries) => entries,
+            Err(e) => fail_on("cannot read", &d, e),
+        };
         for entry in entries {
-            let path = entry.unwrap_or_else(|e| fail(&format!("cannot list {}: {}", d.display(), e))).path();
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(e) => fail_on("cannot list", &d, e),
+            };
             if path.is_dir() {
                 dirs.push(path.clone());
                 pending.push(path);
@@ -159,6 +167,11 @@ fn underscored(target: &str) -> String {
 fn fail(message: &str) -> ! {
     eprintln!("error: {}", message);
     process::exit(1);
+}
+
+/// `fail` for a file operation on `path`.
+fn fail_on(what: &str, path: &Path, e: io::Error) -> ! {
+    fail(&format!("{} {}: {}", what, path.display(), e))
 }
 
 /// A tool or flags from the environment: the first of `VAR_<target>`
@@ -407,7 +420,7 @@ fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolc
             members,
         };
         if let Err(e) = fs::write(&unit.source, text) {
-            fail(&format!("cannot write {}: {}", unit.source.display(), e));
+            fail_on("cannot write", &unit.source, e);
         }
         units.push(unit);
     }
@@ -430,9 +443,14 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 None => break,
             };
             let mut cmd = toolchain.compile_command(unit);
-            let log = fs::File::create(&unit.log)
-                .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", unit.log.display(), e)));
-            let log2 = log.try_clone().unwrap_or_else(|e| fail(&format!("cannot share {}: {}", unit.log.display(), e)));
+            let log = match fs::File::create(&unit.log) {
+                Ok(log) => log,
+                Err(e) => fail_on("cannot create", &unit.log, e),
+            };
+            let log2 = match log.try_clone() {
+                Ok(log2) => log2,
+                Err(e) => fail_on("cannot share", &unit.log, e),
+            };
             cmd.stdout(log).stderr(log2);
             let child = spawn(&mut cmd, &toolchain.cxx, "CXX", &toolchain.target, "a C++20 compiler");
             running.push((unit, child, cmd));
