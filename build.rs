@@ -29,10 +29,12 @@ const LIB_NAME: &str = "zorvane_macro_core";
 /// translation unit at -O1, every other file the second, at -Og: each
 /// unit's files in path order, the same on every machine, so whether two
 /// names in anonymous namespaces clash is the same everywhere. The C++ is
-/// most of a clean build, and most of the C++ is code generation for
-/// inlined standard-library code: these levels took a third less of it
-/// than -O2 and -O1, for a call that takes longer but still a small share
-/// of what rustc spends on each invocation (bench/buildcost/recheck.sh).
+/// most of a clean build, and most of the C++ is code generation, mostly
+/// of inlined standard-library code: these levels took a quarter less of
+/// it than -O2 and -O1. A call takes about 1.6 times as long (expand_bench
+/// with ZV_CRATE_LEVELS), still a small share of what rustc spends on each
+/// invocation (bench/buildcost/recheck.sh); -Og for both units, or -O0 for
+/// the second, made it 2 to 2.5 times as long.
 const HOT: &[&str] = &[
     "core/builder.cpp",
     "core/codec.cpp",
