@@ -3,7 +3,9 @@
 //
 // The core is always optimised: macros run inside every build of their
 // users, debug builds included. Only where it pays, though: this script's
-// run is most of a clean build of the crate.
+// run is most of a clean build of the crate. Its own compile comes first on
+// that path, so it is written with plain loops and few of std's generics
+// (sorts, string searches, iterator chains), each compiled afresh into it.
 //
 // Tools come from the variables that C and C++ build scripts of the Rust
 // ecosystem share: CXX_<target>, HOST_CXX, CXX (a proc macro is built for
@@ -24,12 +26,15 @@ const LIB_NAME: &str = "zorvane_macro_core";
 /// The files that a macro call spends most of its time in (perf of
 /// build-bench/expand_bench): the cursor, the expression parser, the
 /// builder, the tokens, text runs and the buffer codec. They form one
-/// translation unit at -O2, every other file the second, at -O1: each
+/// translation unit at -O1, every other file the second, at -Og: each
 /// unit's files in path order, the same on every machine, so whether two
-/// names in anonymous namespaces clash is the same everywhere. -O2 for
-/// everything took about a quarter more C++ time; a call runs about 5 %
-/// slower with -O1 for the rest (-Og: 20 %, for 6 % less of the second
-/// unit, which is mostly front end: the templates and the headers).
+/// names in anonymous namespaces clash is the same everywhere. The C++ is
+/// most of a clean build, and most of the C++ is code generation, mostly
+/// of inlined standard-library code: these levels took a quarter less of
+/// it than -O2 and -O1. A call takes about 1.6 times as long (expand_bench
+/// with ZV_CRATE_LEVELS), still a small share of what rustc spends on each
+/// invocation (bench/buildcost/recheck.sh); -Og for both units, or -O0 for
+/// the second, made it 2 to 2.5 times as long.
 const HOT: &[&str] = &[
     "core/builder.cpp",
     "core/codec.cpp",
@@ -48,8 +53,8 @@ fn main() {
     let mut sources = Vec::new();
     let mut dirs = Vec::new();
     walk(&src, &mut sources, &mut dirs);
-    sources.sort();
-    dirs.sort();
+    sort_paths(&mut sources);
+    sort_paths(&mut dirs);
 
     // Cargo scans each folder for changed, added and removed files. The
     // folders of the C++ only: editing src/*.rs recompiles no C++. Every
@@ -68,7 +73,9 @@ fn main() {
 
     let toolchain = Toolchain::detect(&target, &src);
     let obj_dir = out_dir.join("obj");
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
+    if let Err(e) = fs::create_dir_all(&obj_dir) {
+        fail_on("cannot create", &obj_dir, e);
+    }
     let units = plan_units(&sources, &src, &obj_dir, &toolchain);
     compile_all(&toolchain, &units);
 
@@ -86,9 +93,15 @@ fn main() {
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, dirs: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(d) = pending.pop() {
-        let entries = fs::read_dir(&d).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", d.display(), e)));
+        let entries = match fs::read_dir(&d) {
+            Ok(entries) => entries,
+            Err(e) => fail_on("cannot read", &d, e),
+        };
         for entry in entries {
-            let path = entry.unwrap_or_else(|e| fail(&format!("cannot list {}: {}", d.display(), e))).path();
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(e) => fail_on("cannot list", &d, e),
+            };
             if path.is_dir() {
                 dirs.push(path.clone());
                 pending.push(path);
@@ -99,11 +112,68 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, dirs: &mut Vec<PathBuf>) {
     }
 }
 
+/// Sorts in path order: the standard sorts are large generics, compiled
+/// afresh into every build of this script.
+fn sort_paths(paths: &mut [PathBuf]) {
+    for i in 1..paths.len() {
+        let mut j = i;
+        while j > 0 && paths[j] < paths[j - 1] {
+            paths.swap(j, j - 1);
+            j -= 1;
+        }
+    }
+}
+
+/// Whether `text` holds `part`; `str::contains` brings a generic searcher.
+fn has(text: &str, part: &str) -> bool {
+    let (t, p) = (text.as_bytes(), part.as_bytes());
+    let mut i = 0;
+    while i + p.len() <= t.len() {
+        if &t[i..i + p.len()] == p {
+            return true;
+        }
+        i += 1;
+    }
+    false
+}
+
+/// `text` split at every character of which `sep` holds, without the empty
+/// pieces.
+fn pieces(text: &str, sep: fn(char) -> bool) -> Vec<String> {
+    let mut out = Vec::new();
+    let mut piece = String::new();
+    for c in text.chars() {
+        if !sep(c) {
+            piece.push(c);
+        } else if !piece.is_empty() {
+            out.push(std::mem::take(&mut piece));
+        }
+    }
+    if !piece.is_empty() {
+        out.push(piece);
+    }
+    out
+}
+
+/// The target as a variable name's suffix: `-` becomes `_`.
+fn underscored(target: &str) -> String {
+    let mut out = String::new();
+    for c in target.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
+}
+
 /// Ends the build with one message; a panic would add a backtrace note
 /// that says nothing about the C++.
 fn fail(message: &str) -> ! {
     eprintln!("error: {}", message);
     process::exit(1);
+}
+
+/// `fail` for a file operation on `path`.
+fn fail_on(what: &str, path: &Path, e: io::Error) -> ! {
+    fail(&format!("{} {}: {}", what, path.display(), e))
 }
 
 /// A tool or flags from the environment: the first of `VAR_<target>`
@@ -112,16 +182,21 @@ fn fail(message: &str) -> ! {
 fn from_env(var: &str, target: &str) -> Option<(String, String)> {
     let names = [
         format!("{}_{}", var, target),
-        format!("{}_{}", var, target.replace('-', "_")),
+        format!("{}_{}", var, underscored(target)),
         format!("HOST_{}", var),
         var.to_string(),
     ];
     for name in &names {
         println!("cargo:rerun-if-env-changed={}", name);
     }
-    names
-        .iter()
-        .find_map(|name| env::var(name).ok().filter(|v| !v.trim().is_empty()).map(|v| (name.clone(), v)))
+    for name in names {
+        if let Ok(value) = env::var(&name) {
+            if !value.trim().is_empty() {
+                return Some((name, value));
+            }
+        }
+    }
+    None
 }
 
 /// A program with its leading words, such as a launcher (`ccache c++`).
@@ -134,7 +209,7 @@ struct Tool {
 impl Tool {
     fn find(var: &str, target: &str, default: &str) -> Tool {
         match from_env(var, target) {
-            Some((name, value)) => Tool { words: value.split_whitespace().map(OsString::from).collect(), origin: name },
+            Some((name, value)) => Tool { words: pieces(&value, char::is_whitespace).into_iter().map(OsString::from).collect(), origin: name },
             None => Tool { words: vec![default.into()], origin: "the default".to_string() },
         }
     }
@@ -166,7 +241,7 @@ impl Toolchain {
     /// libc++; everything else a GCC-style driver (g++ or clang++) with
     /// libstdc++, or libc++ when CXXFLAGS ask for it.
     fn detect(target: &str, src: &Path) -> Toolchain {
-        let msvc = target.contains("msvc");
+        let msvc = has(target, "msvc");
         let cxx = Tool::find("CXX", target, if msvc { "cl.exe" } else { "c++" });
         let ar = Tool::find("AR", target, if msvc { "lib.exe" } else { "ar" });
         println!("cargo:rerun-if-env-changed=CARGO_CFG_TARGET_FEATURE");
@@ -174,7 +249,7 @@ impl Toolchain {
             // The C runtime must match the one rustc links: static only
             // when the target feature says so.
             let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
-                .map_or(false, |features| features.split(',').any(|f| f == "crt-static"));
+                .map_or(false, |features| pieces(&features, |c| c == ',').iter().any(|f| f == "crt-static"));
             let crt = if crt_static { "/MT" } else { "/MD" };
             vec!["/nologo".into(), "/std:c++20".into(), "/EHsc".into(), "/utf-8".into(), crt.into()]
         } else {
@@ -188,13 +263,13 @@ impl Toolchain {
         // After the unit's optimisation level, so that they can override it
         // and the defaults above.
         let extra: Vec<String> = from_env("CXXFLAGS", target)
-            .map(|(_, v)| v.split_whitespace().map(str::to_string).collect())
+            .map(|(_, v)| pieces(&v, char::is_whitespace))
             .unwrap_or_default();
         let libcxx = extra.iter().any(|f| f == "-stdlib=libc++");
         let extra_flags = extra.into_iter().map(OsString::from).collect();
         let runtime = if msvc {
             None // cl.exe names its runtime in the objects themselves
-        } else if target.contains("apple") || libcxx {
+        } else if has(target, "apple") || libcxx {
             Some("c++")
         } else {
             Some("stdc++")
@@ -227,8 +302,8 @@ impl Toolchain {
     fn opt_flag(&self, hot: bool) -> &'static str {
         match (self.msvc, hot) {
             (true, _) => "/O2",
-            (false, true) => "-O2",
-            (false, false) => "-O1",
+            (false, true) => "-O1",
+            (false, false) => "-Og",
         }
     }
 
@@ -280,7 +355,7 @@ fn spawn(cmd: &mut Command, tool: &Tool, var: &str, target: &str, what: &str) ->
             what,
             var = var,
             t = target,
-            u = target.replace('-', "_"),
+            u = underscored(target),
         ))
     })
 }
@@ -309,19 +384,38 @@ struct Unit {
 /// Splits the sources into the `HOT` unit and the rest, each in path
 /// order, and writes each unit's source.
 fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolchain) -> Vec<Unit> {
-    let is = |source: &Path, name: &str| source.strip_prefix(src).map_or(false, |r| r == Path::new(name));
-    // A renamed or removed file would drop out of the -O2 unit unseen.
-    if let Some(name) = HOT.iter().find(|name| !sources.iter().any(|s| is(s, name))) {
-        fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
+    let mut hot = Vec::new();
+    let mut cold = Vec::new();
+    for source in sources {
+        let rel = source.strip_prefix(src).unwrap_or(source);
+        if HOT.iter().any(|name| rel == Path::new(name)) {
+            hot.push(source.clone());
+        } else {
+            cold.push(source.clone());
+        }
     }
-    let (hot, cold): (Vec<PathBuf>, Vec<PathBuf>) =
-        sources.iter().cloned().partition(|s| HOT.iter().any(|name| is(s, name)));
+    // A renamed or removed file would drop out of the hot unit unseen.
+    if hot.len() < HOT.len() {
+        for name in HOT {
+            if !hot.iter().any(|s| s.strip_prefix(src).unwrap_or(s) == Path::new(name)) {
+                fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
+            }
+        }
+    }
     let mut units = Vec::new();
-    for (k, (members, opt)) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))]
-        .into_iter()
-        .filter(|(members, _)| !members.is_empty())
-        .enumerate()
-    {
+    for (members, opt) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))] {
+        if members.is_empty() {
+            continue;
+        }
+        let k = units.len();
+        let mut text = String::new();
+        for m in &members {
+            text.push_str("#include \"");
+            for c in m.to_string_lossy().chars() {
+                text.push(if c == '\\' { '/' } else { c });
+            }
+            text.push_str("\"\n");
+        }
         let unit = Unit {
             source: obj_dir.join(format!("unit{}.cpp", k)),
             object: obj_dir.join(format!("unit{}.{}", k, toolchain.object_ext)),
@@ -329,12 +423,9 @@ fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolc
             opt,
             members,
         };
-        let text: String = unit
-            .members
-            .iter()
-            .map(|m| format!("#include \"{}\"\n", m.to_string_lossy().replace('\\', "/")))
-            .collect();
-        fs::write(&unit.source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.source.display(), e)));
+        if let Err(e) = fs::write(&unit.source, text) {
+            fail_on("cannot write", &unit.source, e);
+        }
         units.push(unit);
     }
     units
@@ -356,9 +447,14 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 None => break,
             };
             let mut cmd = toolchain.compile_command(unit);
-            let log = fs::File::create(&unit.log)
-                .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", unit.log.display(), e)));
-            let log2 = log.try_clone().unwrap_or_else(|e| fail(&format!("cannot share {}: {}", unit.log.display(), e)));
+            let log = match fs::File::create(&unit.log) {
+                Ok(log) => log,
+                Err(e) => fail_on("cannot create", &unit.log, e),
+            };
+            let log2 = match log.try_clone() {
+                Ok(log2) => log2,
+                Err(e) => fail_on("cannot share", &unit.log, e),
+            };
             cmd.stdout(log).stderr(log2);
             let child = spawn(&mut cmd, &toolchain.cxx, "CXX", &toolchain.target, "a C++20 compiler");
             running.push((unit, child, cmd));
@@ -375,13 +471,17 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 let _ = other.wait();
             }
             let src = toolchain.src.as_path();
-            let members: Vec<String> =
-                unit.members.iter().map(|m| m.strip_prefix(src).unwrap_or(m).display().to_string()).collect();
+            let mut members = String::new();
+            for m in &unit.members {
+                if !members.is_empty() {
+                    members.push_str(", ");
+                }
+                members.push_str(&m.strip_prefix(src).unwrap_or(m).to_string_lossy());
+            }
             fail(&format!(
                 "compiling the C++ core failed: {:?}\n\
                  (the unit includes {} of src/; names in anonymous namespaces must differ between them)",
-                cmd,
-                members.join(", ")
+                cmd, members
             ));
         }
     }

@@ -12,7 +12,7 @@ if [ "${1:-}" = "--quick" ]; then
   cost_runs=3 lib_runs=1 bridge_runs=1 bridge_n=5000 min_time=0.1
 fi
 results="$(mktemp)"
-trap 'rm -f "$results" "$results.json"' EXIT
+trap 'rm -f "$results" "$results.json" "$results.crate.json"' EXIT
 export RESULTS="$results"
 
 echo "== building the benchmarks (build-bench, Release)"
@@ -20,9 +20,19 @@ cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OF
 cmake --build "$root/build-bench" -j"$(nproc)" >"$root/build-bench/build.log" 2>&1 ||
   { cat "$root/build-bench/build.log"; exit 1; }
 
+# The core again as build.rs builds it (its two units at their levels),
+# for what a call costs in a user's build.
+cmake -S "$root" -B "$root/build-bench-crate" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON \
+  -DZV_CRATE_LEVELS=ON >/dev/null
+cmake --build "$root/build-bench-crate" -j"$(nproc)" --target expand_bench >"$root/build-bench-crate/build.log" 2>&1 ||
+  { cat "$root/build-bench-crate/build.log"; exit 1; }
+
 echo "== 2. the core alone (Google Benchmark)"
 "$root/build-bench/expand_bench" --benchmark_min_time="$min_time" --benchmark_out="$results.json" \
   --benchmark_out_format=json
+echo "== 2a. the same, the core built as the crate builds it"
+"$root/build-bench-crate/expand_bench" --benchmark_filter=BM_Expand --benchmark_min_time="$min_time" \
+  --benchmark_out="$results.crate.json" --benchmark_out_format=json
 echo "== 4. memory"
 "$root/build-bench/memory" "$results"
 echo "== 3. building the library"
@@ -35,14 +45,17 @@ echo "== 1b. the bridge per token, inside rustc"
 "$root/bench/bridge/run.sh" "$bridge_n" "$bridge_runs"
 
 echo
-python3 - "$results" "$results.json" <<'EOF'
+python3 - "$results" "$results.json" "$results.crate.json" <<'EOF'
 import json, sys
 kv = {}
 for line in open(sys.argv[1]):
     if "=" in line:
         k, v = line.strip().split("=", 1)
         kv[k] = v
-bench = {b["name"]: b for b in json.load(open(sys.argv[2]))["benchmarks"] if b.get("run_type") == "iteration"}
+def load_bench(path):
+    return {b["name"]: b for b in json.load(open(path))["benchmarks"] if b.get("run_type") == "iteration"}
+bench = load_bench(sys.argv[2])
+crate_bench = load_bench(sys.argv[3])
 rows = []
 def row(figure, value, goal):
     rows.append((figure, value, goal))
@@ -87,12 +100,30 @@ for name, label in (("BM_Decode", "decode bridge buffer, tokens/s (M)"), ("BM_En
     b = bench.get(name)
     row(f"   {label}", f"{b['items_per_second'] / 1e6:.0f}" if b else "n/a", "-")
 
-row("3. clean cargo build of zorvane-macro as a dependency, 2 cores, dev", "", "")
-row("   wall; CPU", get("libbuild.user", " s") + "; " + get("libbuild.user_cpu", " s"), "<= 3 s; <= 5 s")
+def ratio(a, b):
+    return f"{float(kv[a]) / float(kv[b]):.2f}" if a in kv and b in kv else "n/a"
+row("3. clean cargo build of zorvane-macro as a registry dependency, 2 cores, dev", "", "")
+row("   wall; CPU", get("libbuild.user", " s") + "; " + get("libbuild.user_cpu", " s"), "-")
+row("   to the syn peer in the same run, wall; CPU", ratio("libbuild.user", "libbuild.peer") + "; "
+    + ratio("libbuild.user_cpu", "libbuild.peer_cpu"), "<= 0.80; <= 1.00")
 row("   the floor (a proc macro alone), wall; CPU", get("libbuild.floor", " s") + "; " + get("libbuild.floor_cpu", " s"), "-")
-row("   the syn peer, wall; CPU", get("libbuild.peer", " s") + "; " + get("libbuild.peer_cpu", " s"), "more wall than ours")
+row("   the syn peer, wall; CPU", get("libbuild.peer", " s") + "; " + get("libbuild.peer_cpu", " s"), "-")
 row("   the syn peer's crate alone, wall", get("libbuild.peer_alone", " s"), "-")
 row("   rebuild after touching one C++ file", get("libbuild.incr", " s"), "-")
+row("   as a path dependency (incremental), ours / peer, wall; CPU", ratio("libbuild.user_path", "libbuild.peer_path")
+    + "; " + ratio("libbuild.user_path_cpu", "libbuild.peer_path_cpu"), "-")
+# What the build's levels cost each call and each save, beside the build.
+row("   its price: a call with the core as the crate builds it, typical inputs, to -O2", "", "")
+vals = []
+for name in ("join", "try_join", "select", "select_biased", "stream_select", "test"):
+    n = 20 if name == "test" else 6
+    b, c = bench.get(f"BM_Expand/{name}/{n}"), crate_bench.get(f"BM_Expand/{name}/{n}")
+    vals.append(f"{c['items_per_second'] / b['items_per_second']:.2f}" if b and c else "n/a")
+row("   (join, try_join, select, select_biased, stream_select, test)", " / ".join(vals), "-")
+row("   its price: the re-check's parse+expand passes, to the floor", get("recheck.dev.front.ratio_floor"), "-")
+core = kv.get("recheck.dev.front.core")
+row("   its price: the core's share of those passes (macros less bridge only)",
+    f"{float(core) * 1000:.0f} ms" if core else "n/a", "< 20 ms")
 
 row("4. peak heap memory", "", "")
 for k, label in (("join", "join! of 200 futures"), ("try_join", "try_join! of 200"), ("select", "select! of 200 cases"),

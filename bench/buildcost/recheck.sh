@@ -124,6 +124,10 @@ for mode in modes:
         out.append(f"recheck.{mode}.{key}.bridge={v:.3f}")
         out.append(f"recheck.{mode}.{key}.ratio_bridge_floor={v / f:.3f}")
     print(f"{mode:<8} bridge only, the core's answers recorded: " + ", ".join(line))
+    # What the core itself takes of the passes: the macros less the bridge alone.
+    core = best["with_macros"]["front"] - best["bridged"]["front"]
+    print(f"{mode:<8} the core's share of the passes (macros less bridge only): {core * 1000:.0f} ms")
+    out.append(f"recheck.{mode}.front.core={core:.3f}")
     for crate, label in (("with_macros_opt", "macros"), ("bridged_opt", "bridge only")):
         if optimised:
             v, f = best[crate]["front"], best["floor"]["front"]

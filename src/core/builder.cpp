@@ -30,6 +30,8 @@ void Builder::check_closed() const {
 
 Builder& Builder::write(Template t) {
   const tmpl::Compiled& c = t.compiled();
+  // Never so for the library's own templates: a test reads them all.
+  internal_check(c.rejected == nullptr, "a template of the expansion cannot be lexed");
   std::uint32_t from = 0;
   for (std::uint32_t k = 0; k < c.boundary_count; ++k) {
     const tmpl::Boundary& edge = c.boundaries[k];

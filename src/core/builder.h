@@ -5,8 +5,8 @@
 //   b.append(expr_tokens);
 //   b.q(");"_q);
 //
-// `q` takes a template literal of core/template.h, compiled into tokens
-// with the library. Delimiters may open in one call and close in a later
+// `q` takes a template literal of core/template.h, read into tokens when
+// the library is loaded. Delimiters may open in one call and close in a later
 // one. Every token gets the builder's span.
 #pragma once
 

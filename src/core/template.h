@@ -1,5 +1,5 @@
-// The template language of Builder::q, read by one scanner when the library
-// is compiled: each template becomes an array of tokens.
+// The template language of Builder::q. Each template is read into an array
+// of tokens once, when the library is loaded, by one scanner.
 //
 // A template holds identifiers and keywords, lifetimes ('_, 'a), unsuffixed
 // integers, "…" string literals, punctuation and the six delimiters. A run
@@ -7,7 +7,9 @@
 // `=>`, `->`, `&=`, `>>`, `..=`, …); inside one operator every character is
 // joint to the next and the last one is alone, so `Context<'_>|` is `>`
 // alone then `|` alone. Text the scanner cannot read as those tokens, as
-// rustc would lex it, stops the build (see cannot_lex).
+// rustc would lex it, is rejected with a reason: a test reads every
+// template of the library (tests/cpp/template_test.cpp), and writing a
+// rejected one fails the call.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +22,9 @@ namespace zv {
 
 namespace tmpl {
 
-// The scanner runs once per template in the compiler's constant evaluator,
-// where every call and every standard-library member costs a step of its
-// own: it reads characters through a pointer and one class table rather
-// than through std::string_view and per-character searches.
+// The scanner reads characters through a pointer and one class table rather
+// than through std::string_view and per-character searches; it stays
+// constexpr, though the library runs it only when it is loaded.
 enum CharClass : std::uint8_t { kOther, kSpace, kIdentStart, kDigit, kQuote, kTick, kOpen, kClose, kPunct };
 
 struct CharClasses {
@@ -53,26 +54,24 @@ constexpr std::uint8_t char_class(char c) {
 constexpr bool ident_start(char c) { return char_class(c) == kIdentStart; }
 constexpr bool ident_char(char c) { return char_class(c) == kIdentStart || char_class(c) == kDigit; }
 
-// Not constexpr on purpose: reached while a template is compiled, it makes
-// the template a compile error, whose notes show this call and its reason.
-inline void cannot_lex(const char* why) { static_cast<void>(why); }
-
 // The end of the integer starting at i; one that rustc would lex as more
 // (`1.5` and `1.` are floats, `1e`, `1u8`, `0x1` carry letters) cannot be
-// read.
-constexpr std::size_t integer_end(const char* t, std::size_t n, std::size_t i) {
+// read, and sets `why`.
+constexpr std::size_t integer_end(const char* t, std::size_t n, std::size_t i, const char*& why) {
   std::size_t j = i;
   while (j < n && (char_class(t[j]) == kDigit || t[j] == '_')) ++j;
-  if (j < n && ident_start(t[j])) cannot_lex("an integer with a suffix or exponent");
+  if (j < n && ident_start(t[j])) why = "an integer with a suffix or exponent";
   if (j < n && t[j] == '.' && (j + 1 == n || (t[j + 1] != '.' && !ident_start(t[j + 1]))))
-    cannot_lex("a float literal");
+    why = "a float literal";
   return j;
 }
 
 // Reads the n characters at `t` into `sink`, which takes view(kind, text),
-// punct(ch, spacing), open(delim) and close().
+// punct(ch, spacing), open(delim) and close(). Returns why the text cannot
+// be lexed, or null; on a reason the sink has been given only a prefix.
 template <class Sink>
-constexpr void scan(const char* t, std::size_t n, Sink& sink) {
+constexpr const char* scan(const char* t, std::size_t n, Sink& sink) {
+  const char* why = nullptr;
   std::size_t i = 0;
   while (i < n) {
     const char c = t[i];
@@ -89,7 +88,8 @@ constexpr void scan(const char* t, std::size_t n, Sink& sink) {
         continue;
       }
       case kDigit: {
-        const std::size_t j = integer_end(t, n, i);
+        const std::size_t j = integer_end(t, n, i, why);
+        if (why) return why;
         sink.view(TokKind::Literal, std::string_view(t + i, j - i));
         i = j;
         continue;
@@ -97,10 +97,7 @@ constexpr void scan(const char* t, std::size_t n, Sink& sink) {
       case kQuote: {
         std::size_t j = i + 1;
         while (j < n && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
-        if (j >= n) {
-          cannot_lex("an unterminated string");
-          j = n - 1;
-        }
+        if (j >= n) return "an unterminated string";
         ++j;
         sink.view(TokKind::Literal, std::string_view(t + i, j - i));
         i = j;
@@ -110,7 +107,7 @@ constexpr void scan(const char* t, std::size_t n, Sink& sink) {
         if (i + 1 < n && ident_start(t[i + 1])) {
           std::size_t j = i + 2;
           while (j < n && ident_char(t[j])) ++j;
-          if (j < n && t[j] == '\'') cannot_lex("a character literal");
+          if (j < n && t[j] == '\'') return "a character literal";
           sink.punct('\'', Spacing::Joint);
           sink.view(TokKind::Ident, std::string_view(t + i + 1, j - i - 1));
           i = j;
@@ -138,7 +135,7 @@ constexpr void scan(const char* t, std::size_t n, Sink& sink) {
     }
     for (std::size_t k = i; k < j; ++k)
       if (char_class(t[k]) != kPunct)
-        cannot_lex(t[k] == '\'' ? "a character literal or a lone `'`" : "a character that is no token");
+        return t[k] == '\'' ? "a character literal or a lone `'`" : "a character that is no token";
     while (i < j) {
       // Most runs are one character; only a longer one can be a glued op.
       const std::size_t len = j - i == 1 ? 1 : glued_len(std::string_view(t + i, j - i));
@@ -146,6 +143,7 @@ constexpr void scan(const char* t, std::size_t n, Sink& sink) {
       i += len;
     }
   }
+  return nullptr;
 }
 
 // A string literal as a template argument, for `_q`.
@@ -166,116 +164,50 @@ struct Boundary {
   bool opens;
 };
 
-// A template read at compile time: its tokens, groups that it matches
-// itself already carrying their length, and its boundaries in order (every
-// close before every open, since a close after an open would match it).
-struct Compiled {
+// A template read into tokens: groups that it matches itself already carry
+// their length, and its boundaries are in order (every close before every
+// open, since a close after an open would match it). One per distinct
+// text, read when the library is loaded (template.cpp), never freed; the
+// tokens view into the text.
+class Compiled {
+ public:
+  // Reads `text`; a text that cannot be lexed has no tokens and a reason.
+  explicit Compiled(std::string_view text);
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
+
   std::string_view text;
-  const Token* tokens;
-  std::uint32_t token_count;
-  std::uint32_t boundary_count;
-  const Boundary* boundaries;
+  const Token* tokens = nullptr;
+  std::uint32_t token_count = 0;
+  std::uint32_t boundary_count = 0;
+  const Boundary* boundaries = nullptr;
+  const char* rejected = nullptr;  // why the text cannot be lexed, or null
+  // The template read before this one: every template in the program,
+  // from last_compiled().
+  const Compiled* previous = nullptr;
 };
 
-struct Sizes {
-  std::uint32_t tokens = 0;
-  std::uint32_t boundaries = 0;
-  std::uint32_t depth = 0;  // of the deepest group the template matches itself
-};
+// The last template read; the rest through `previous`.
+const Compiled* last_compiled();
 
-consteval Sizes measure(std::string_view t) {
-  struct Sink {
-    Sizes sizes;
-    std::uint32_t depth = 0;
-    constexpr void view(TokKind, std::string_view) { ++sizes.tokens; }
-    constexpr void punct(char, Spacing) { ++sizes.tokens; }
-    constexpr void open(Delim) {
-      ++sizes.tokens;
-      if (++depth > sizes.depth) sizes.depth = depth;
-    }
-    constexpr void close() {
-      if (depth == 0) ++sizes.boundaries;
-      else --depth;
-    }
-  } sink;
-  scan(t.data(), t.size(), sink);
-  sink.sizes.boundaries += sink.depth;
-  return sink.sizes;
-}
-
-// Writes a template's tokens and boundaries into arrays of the sizes that
-// measure() gave. One type for every template, so that the scanner is
-// instantiated once per library, not once per template.
-struct CompileSink {
-  Token* toks;
-  Boundary* edges;
-  std::uint32_t* open_at;  // the groups still open
-  std::uint32_t tokens = 0, boundaries = 0, depth = 0;
-
-  constexpr Token& add(TokKind kind) {
-    Token& tok = toks[tokens++];
-    tok.kind = kind;
-    return tok;
-  }
-  constexpr void view(TokKind kind, std::string_view text) { add(kind).text = text; }
-  constexpr void punct(char ch, Spacing spacing) {
-    Token& tok = add(TokKind::Punct);
-    tok.ch = ch;
-    tok.spacing = spacing;
-  }
-  constexpr void open(Delim delim) {
-    open_at[depth++] = tokens;
-    add(TokKind::Group).delim = delim;
-  }
-  constexpr void close() {
-    if (depth == 0) {
-      edges[boundaries++] = {tokens, false};
-      return;
-    }
-    const std::uint32_t at = open_at[--depth];
-    toks[at].len = tokens - at - 1;
-  }
-  // The groups left open, after the closes, in order.
-  constexpr void finish() {
-    for (std::uint32_t k = 0; k < depth; ++k) edges[boundaries++] = {open_at[k], true};
-  }
-};
-
-template <Sizes kSizes>
-struct Parts {
-  Token tokens[kSizes.tokens ? kSizes.tokens : 1];
-  Boundary boundaries[kSizes.boundaries ? kSizes.boundaries : 1];
-
-  // Read in place: the constant evaluator copies a returned array element
-  // by element.
-  consteval explicit Parts(std::string_view t) : tokens{}, boundaries{} {
-    std::uint32_t open_at[kSizes.depth ? kSizes.depth : 1]{};
-    CompileSink sink{tokens, boundaries, open_at};
-    scan(t.data(), t.size(), sink);
-    sink.finish();
-  }
-};
-
-// One per distinct template text, in static storage: the tokens view into
-// the literal `kText`, which lives as long as the program.
+// A template's tokens in static storage, read when the library is loaded:
+// the reading is not constant evaluation, which took a third of the
+// compile of the expansion files, and emits no token arrays.
 template <Literal kText>
 struct CompiledFor {
-  static constexpr Sizes kSizes = measure(kText.view());
-  static constexpr Parts<kSizes> kParts{kText.view()};
-  static constexpr Compiled kCompiled{kText.view(), kParts.tokens, kSizes.tokens, kSizes.boundaries,
-                                      kParts.boundaries};
+  static inline const Compiled kCompiled{kText.view()};
 };
 
 }  // namespace tmpl
 
 // The argument of Builder::q: a template literal, `"let mut x ="_q`, read
-// into tokens when the library is compiled, so that writing it is a copy.
+// into tokens when the library is loaded, so that writing it is a copy.
 class Template {
  public:
-  constexpr std::string_view text() const { return compiled_->text; }
+  std::string_view text() const { return compiled_->text; }
   // How many tokens q() appends for it.
-  constexpr std::uint32_t tokens() const { return compiled_->token_count; }
-  constexpr const tmpl::Compiled& compiled() const { return *compiled_; }
+  std::uint32_t tokens() const { return compiled_->token_count; }
+  const tmpl::Compiled& compiled() const { return *compiled_; }
 
  private:
   template <tmpl::Literal kText>

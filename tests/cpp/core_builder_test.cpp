@@ -35,9 +35,14 @@ static_assert(!std::is_constructible_v<Template, const char (&)[4]>);
 static_assert(!std::is_constructible_v<Template, std::string>);
 static_assert(!std::is_constructible_v<Template, std::string_view>);
 static_assert(!std::is_constructible_v<Template, const char*>);
-static_assert("a::b(c) }"_q.tokens() == 6);
-// Neighbours of what the scanner rejects (tests/compile_fail/templates.cpp).
-static_assert("0..1"_q.tokens() == 4 && "s.1.max(2)"_q.tokens() == 7 && "1_000"_q.tokens() == 1);
+
+TEST(Builder, TemplateTokenCounts) {
+  EXPECT_EQ("a::b(c) }"_q.tokens(), 6u);
+  // Neighbours of what the scanner rejects (template_test.cpp).
+  EXPECT_EQ("0..1"_q.tokens(), 4u);
+  EXPECT_EQ("s.1.max(2)"_q.tokens(), 7u);
+  EXPECT_EQ("1_000"_q.tokens(), 1u);
+}
 
 // Whether `out`, written inside an invisible group that the test opened
 // first and closed last, left no group of its own open: only then did the

@@ -52,6 +52,7 @@ enum Fault : std::uint32_t {
   kSilentGrammar,
   kRangeOfAnotherStream,
   kSpliceEdited,
+  kTemplateRejected,
 };
 
 constexpr std::uint32_t kFaultSeam = 1000;  // core/abi.cpp
@@ -154,6 +155,8 @@ TokenVec zv_fault_seam(std::uint32_t fault, const std::vector<TokenVec>& inputs,
       out[0].text = "z";
       return out;
     }
+    case kTemplateRejected:  // `1.5` is one float literal, which templates do not hold
+      return build(arena, [&](Builder& b) { b.q("f(1.5)"_q); });
   }
   return {};
 }
@@ -181,6 +184,7 @@ TEST(InternalChecks, EachFailsTheCallWithItsMessage) {
       {kSilentGrammar, "parser: a grammar failed without recording an error"},
       {kRangeOfAnotherStream, "syntax: a range split by one of another stream or place"},
       {kSpliceEdited, "a spliced input tree was edited"},
+      {kTemplateRejected, "a template of the expansion cannot be lexed"},
   };
   // x (y)
   TokenVec in(3);
