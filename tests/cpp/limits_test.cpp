@@ -366,12 +366,16 @@ TEST(Limits, NestingThatRustcCompilesExpands) {
   for (const Case& c : cases) {
     Tokens t;
     c.build(t);
-    TokenVec out;
+    // Read inside: the output's texts live in the arena.
+    std::vector<Diag> errors;
+    std::string shown;
     testing::on_thread_with_stack(8u << 20, [&] {
       Arena arena;
-      out = expand(MacroId::Join, {t.toks}, arena);
+      TokenVec out = expand(MacroId::Join, {t.toks}, arena);
+      errors = errors_of(out);
+      shown = to_string(TokenSpan(out).first(std::min<std::size_t>(out.size(), 40)));
     });
-    EXPECT_TRUE(errors_of(out).empty()) << c.what << ": " << to_string(TokenSpan(out).first(std::min<std::size_t>(out.size(), 40)));
+    EXPECT_TRUE(errors.empty()) << c.what << ": " << shown;
   }
 }
 
