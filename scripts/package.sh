@@ -7,7 +7,9 @@
 # as a registry user would, with every crate patched to its unpacked copy.
 # Runs the program and its tests, and the unpacked crates' own tests, doc
 # tests and examples, with the current toolchain and with the oldest
-# supported Rust. A file a package lacks fails here.
+# supported Rust. A file a package lacks fails here. The same user crate
+# then depends on the crates by git, on a bare clone of the committed HEAD
+# (a `file://` URL: no network), as README tells users to.
 #
 # Runs every step, prints a summary, and exits non-zero if any step failed.
 #
@@ -101,6 +103,28 @@ EOF
   patch_all "$work/user/Cargo.toml"
 }
 
+# The demo again, depending on the crates by git: cargo must find all three
+# in the repository by name. A clone of HEAD, so uncommitted changes are
+# not part of it.
+git_user_crate() {
+  git clone --quiet --bare "$root" "$work/repo.git" || return 1
+  mkdir -p "$work/git-user" && cp -r demo/src "$work/git-user/" || return 1
+  cat >"$work/git-user/Cargo.toml" <<EOF
+[package]
+name = "user"
+version = "0.1.0"
+edition = "2021"
+
+[dependencies]
+zorvane = { git = "file://$work/repo.git" }
+
+[dev-dependencies]
+zorvane_test = { git = "file://$work/repo.git" }
+
+[workspace]
+EOF
+}
+
 # in_copy TAG NAME DIR CARGO [ENV...] -- CARGO-ARGS...: runs cargo in a
 # copy of DIR of its own (an older cargo cannot read a newer one's lock
 # file), with one target directory per toolchain TAG.
@@ -115,8 +139,9 @@ in_copy() {
   (cd "$copy" && env "${envs[@]}" CARGO_TARGET_DIR="$work/target-$tag" "$cargo" "$@")
 }
 
-# with_toolchain TAG CARGO [ENV...]: the user crate's program and tests, and
-# the unpacked crates' tests, doc tests and examples.
+# with_toolchain TAG CARGO [ENV...]: the user crate's program and tests, the
+# unpacked crates' tests, doc tests and examples, and the tests of the user
+# crate that depends by git.
 with_toolchain() {
   local tag="$1" cargo="$2"
   shift 2
@@ -126,13 +151,16 @@ with_toolchain() {
   for crate in zorvane zorvane_test; do
     in_copy "$tag" "$crate" "$work/unpacked/$crate-0.1.0" "$cargo" "$@" -- test --offline || return 1
   done
-  in_copy "$tag" zorvane "$work/unpacked/zorvane-0.1.0" "$cargo" "$@" -- run --offline --example tour
+  in_copy "$tag" zorvane "$work/unpacked/zorvane-0.1.0" "$cargo" "$@" -- run --offline --example tour || return 1
+  # Fetching a git dependency needs a cargo home: one of its own, so that
+  # nothing global is written.
+  in_copy "$tag" git-user "$work/git-user" "$cargo" "$@" CARGO_HOME="$work/cargo-home-git-$tag" -- test
 }
 
 prepare() {
   unpack || return 1
   patch_all "$work/unpacked/zorvane-0.1.0/Cargo.toml" && patch_all "$work/unpacked/zorvane_test-0.1.0/Cargo.toml" &&
-    user_crate
+    user_crate && git_user_crate
 }
 
 if step package-contents check_contents && step package-unpack prepare; then

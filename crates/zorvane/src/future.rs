@@ -1,4 +1,7 @@
-//! Futures: the traits, the wrappers the expansions name, and a few helpers.
+//! Futures: the [`FusedFuture`] trait that `select!` needs, the helpers of
+//! [`FutureExt`] (`fuse`, `boxed`, `now_or_never`, …), and small futures to
+//! start from ([`ready`], [`pending`], [`poll_fn`]). [`Future`] is the
+//! standard trait, re-exported.
 
 pub use core::future::Future;
 

@@ -9,6 +9,11 @@
 //!   [`select_biased!`] prefers the earlier cases.
 //! - [`stream_select!`] merges streams into one.
 //!
+//! ```toml
+//! [dependencies]
+//! zorvane = "0.1"
+//! ```
+//!
 //! ```
 //! use zorvane::future::FutureExt;
 //! use zorvane::stream::{iter, StreamExt};
@@ -32,12 +37,13 @@
 //! executor runs them, and they take any `std` future as input.
 //! [`FusedFuture`](future::FusedFuture) and [`Stream`](stream::Stream) are
 //! this crate's own traits: [`FutureExt::fuse`](future::FutureExt::fuse)
-//! makes any future fused, and a stream type from another crate needs a
-//! small adapter that implements [`Stream`](stream::Stream) before it fits
-//! [`stream_select!`].
+//! makes any future fused, and a stream type from another crate fits
+//! [`stream_select!`] once adapted, in one line, by
+//! [`stream::poll_fn`]; [`StreamExt::map`](stream::StreamExt::map) gives
+//! streams of different item types the one type that the merge needs.
 //!
-//! The test attribute `#[zorvane_test::test]` lives in the crate
-//! `zorvane_test`.
+//! The test attribute `#[zorvane_test::test]`, for `async fn` tests, lives
+//! in the crate `zorvane_test` (a dev-dependency).
 //!
 //! A malformed invocation expands to one compile error at the offending
 //! tokens, such as "expected `,`" for `join!(a b)`.

@@ -157,7 +157,8 @@ macro_rules! try_join {
 /// future written as a variable (`x = ticks => …`) is borrowed and polled
 /// in place, so it keeps its progress across invocations and must be
 /// `Unpin` (`.boxed()`, `.boxed_local()` or `Box::pin` pin one that is
-/// not); any other expression is moved into the expansion and pinned there.
+/// not, as does `std::pin::pin!` on the stack from Rust 1.68 on); any
+/// other expression is moved into the expansion and pinned there.
 /// Without `default`, the macro awaits, so it is used inside an `async`
 /// context.
 ///

@@ -1,4 +1,12 @@
-//! Streams: asynchronous sequences of items.
+//! Streams: asynchronous sequences of items, the [`Stream`] trait and its
+//! helpers in [`StreamExt`], and small streams to start from ([`iter`],
+//! [`empty`], [`poll_fn`]).
+
+mod map;
+mod poll_fn;
+
+pub use map::Map;
+pub use poll_fn::{poll_fn, PollFn};
 
 use crate::future::FusedFuture;
 use crate::task::{Context, Poll};
@@ -81,6 +89,33 @@ pub trait StreamExt: Stream {
             stream: self,
             items: Some(C::default()),
         }
+    }
+
+    /// A stream of `f` applied to each item. Streams of different item
+    /// types mapped to one type, such as an enum, can then be merged by
+    /// [`stream_select!`](crate::stream_select):
+    ///
+    /// ```
+    /// use zorvane::stream::{iter, StreamExt};
+    ///
+    /// #[derive(Debug, PartialEq)]
+    /// enum Event {
+    ///     Key(char),
+    ///     Click(u32),
+    /// }
+    ///
+    /// let keys = iter(vec!['a']).map(Event::Key);
+    /// let clicks = iter(vec![7]).map(Event::Click);
+    /// let mut events: Vec<Event> = zorvane::block_on(zorvane::stream_select!(keys, clicks).collect());
+    /// events.sort_by_key(|e| matches!(e, Event::Click(_)));
+    /// assert_eq!(events, [Event::Key('a'), Event::Click(7)]);
+    /// ```
+    fn map<T, F>(self, f: F) -> Map<Self, F>
+    where
+        F: FnMut(Self::Item) -> T,
+        Self: Sized,
+    {
+        Map::new(self, f)
     }
 
     /// Polls a stream that can move through a plain `&mut`.

@@ -2,6 +2,7 @@
 //! shuffle and stream plumbing that every expansion leans on.
 
 use std::cell::Cell;
+use std::marker::PhantomPinned;
 use std::pin::Pin;
 use std::rc::Rc;
 use std::task::{Context, Poll};
@@ -247,6 +248,49 @@ fn next_and_collect_drive_a_stream() {
     assert_eq!(next.poll_unpin(&mut cx()), Poll::Ready(Some(4)));
     assert!(next.is_terminated());
     assert_eq!(stream::empty::<u8>().size_hint(), (0, Some(0)));
+}
+
+#[test]
+fn map_and_poll_fn_pass_pending_and_the_end_through() {
+    let mut cx = cx();
+    let mut mapped = script().map(|n| n * 10);
+    assert_eq!(mapped.size_hint(), (1, Some(2)));
+    assert_eq!(mapped.poll_next_unpin(&mut cx), Poll::Ready(Some(10)));
+    assert_eq!(mapped.poll_next_unpin(&mut cx), Poll::Pending);
+    assert_eq!(mapped.poll_next_unpin(&mut cx), Poll::Ready(Some(20)));
+    assert_eq!(mapped.poll_next_unpin(&mut cx), Poll::Ready(None));
+
+    let mut polls = 0;
+    let mut from_fn = stream::poll_fn(move |_cx| {
+        polls += 1;
+        match polls {
+            1 => Poll::Pending,
+            2 => Poll::Ready(Some(polls)),
+            _ => Poll::Ready(None),
+        }
+    });
+    assert_eq!(from_fn.size_hint(), (0, None));
+    assert_eq!(from_fn.poll_next_unpin(&mut cx), Poll::Pending);
+    assert_eq!(from_fn.poll_next_unpin(&mut cx), Poll::Ready(Some(2)));
+    assert_eq!(from_fn.poll_next_unpin(&mut cx), Poll::Ready(None));
+
+    // A stream that must stay in place is mapped where it is pinned.
+    let pinned = Box::pin(Pinned { inner: script(), _pin: PhantomPinned }.map(|n| n + 1));
+    assert_eq!(zorvane::block_on(pinned.collect::<Vec<u8>>()), [2, 3]);
+}
+
+/// Forwards a stream, and is not `Unpin`.
+struct Pinned<S> {
+    inner: S,
+    _pin: PhantomPinned,
+}
+
+impl<S: Stream + Unpin> Stream for Pinned<S> {
+    type Item = S::Item;
+    fn poll_next(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<Option<S::Item>> {
+        // SAFETY: only the `Unpin` inner stream is reached; nothing moves.
+        unsafe { self.get_unchecked_mut() }.inner.poll_next_unpin(cx)
+    }
 }
 
 #[test]

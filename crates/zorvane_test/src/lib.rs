@@ -58,7 +58,8 @@
 /// #[zorvane_test::test]
 /// #[should_panic(expected = "boom")]
 /// async fn fails_loudly() {
-///     async { panic!("boom") }.await
+///     let answer = async { 41 }.await;
+///     assert_eq!(answer, 42, "boom");
 /// }
 ///
 /// #[zorvane_test::test]
@@ -83,6 +84,10 @@
 /// - `block_on` is a plain executor: no timers, no I/O reactor, no task
 ///   spawning. A future that needs another runtime's reactor (its sockets,
 ///   its sleep) must run on that runtime's own test attribute.
+/// - The body goes into an `async` block of the expansion's own, so a body
+///   that is nothing but an awaited `async` block (`async { … }.await`)
+///   draws clippy's default lint `redundant_async_block`; write that block's
+///   statements as the body instead.
 /// - The expansion names this crate `::zorvane_test`: a dependency renamed
 ///   in `Cargo.toml` (`checks = { package = "zorvane_test", … }`) fails to
 ///   build. Keep the name, or add `#[cfg(test)] extern crate checks as
