@@ -18,7 +18,6 @@ pub struct PollFn<F> {
 /// takes it:
 ///
 /// ```
-/// use std::pin::Pin;
 /// use zorvane::stream::{self, StreamExt};
 ///
 /// // Stands for another crate, with a stream trait of its own.
@@ -47,8 +46,9 @@ pub struct PollFn<F> {
 ///
 /// use other::Stream as _;
 ///
-/// let mut countdown = other::Countdown(3);
-/// let adapted = stream::poll_fn(move |cx| Pin::new(&mut countdown).poll_next(cx));
+/// // Pinned in a box, so that a stream that is not `Unpin` works alike.
+/// let mut countdown = Box::pin(other::Countdown(3));
+/// let adapted = stream::poll_fn(move |cx| countdown.as_mut().poll_next(cx));
 /// let merged = zorvane::stream_select!(adapted, stream::iter(vec![7]));
 /// let mut items: Vec<u32> = zorvane::block_on(merged.collect());
 /// items.sort();
