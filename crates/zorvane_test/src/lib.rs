@@ -15,7 +15,9 @@
 //!
 //! The body runs on the test's own thread, through [`zorvane::block_on`],
 //! which sleeps while the future is pending and wakes when its waker is
-//! woken, from any thread.
+//! woken, from any thread. The attribute's page gives its options
+//! (`#[should_panic]`, `#[ignore]`, `Result` returns), its errors and its
+//! limits: [`test`](macro@test).
 
 #![forbid(unsafe_code)]
 #![warn(missing_docs)]
