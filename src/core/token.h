@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,20 @@ inline constexpr SpanId kCallSite = 0;
 // Marks a token that is not an untouched copy of an input token.
 inline constexpr std::uint32_t kNoOrigin = 0xffffffffu;
 
+// Inlined even at -Og, where g++ builds the crate's core and inlines no
+// call of its own: for the few helpers that the parser calls per token.
+#if defined(__GNUC__)
+#define ZV_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define ZV_ALWAYS_INLINE inline
+#endif
+
 // Whether two texts are equal, by the first characters first: below -O2,
 // where the crate builds the core, `==` calls memcmp for every pair of the
 // same length, and the parser holds nearly every word against keywords.
-inline bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+ZV_ALWAYS_INLINE bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || (a.data()[0] == b.data()[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
 }
 
 enum class TokKind : std::uint8_t { Ident, Punct, Literal, Group };
@@ -109,7 +119,7 @@ struct Token {
   bool is_punct() const { return kind == TokKind::Punct; }
   bool is_literal() const { return kind == TokKind::Literal; }
   bool is_group() const { return kind == TokKind::Group; }
-  bool is_ident(std::string_view t) const { return kind == TokKind::Ident && same_text(text, t); }
+  ZV_ALWAYS_INLINE bool is_ident(std::string_view t) const { return kind == TokKind::Ident && same_text(text, t); }
   bool is_punct(char c) const { return kind == TokKind::Punct && ch == c; }
   bool is_group(Delim d) const { return kind == TokKind::Group && delim == d; }
   // Index just past this tree, given its own index.
