@@ -305,15 +305,17 @@ impl Toolchain {
         }
     }
 
-    /// The optimisation flags of a unit. g++ takes -Og with scalar
-    /// replacement of aggregates and the inlining of functions called once
-    /// for both units: a call takes 1.0-1.2 times as long as with -O1 for
-    /// the hot unit and -Og for the other, in a third less CPU (expand_bench
-    /// with ZV_CRATE_LEVELS); -O1 cost a third more than -Og, and -Og alone
-    /// made calls half as long again. Other GCC-style drivers (clang++) take
-    /// -O1 for the hot unit and -Og, which is their -O1, for the other.
-    /// cl.exe has no level that trades speed for build time (`/O1`
-    /// optimises for size), so both units take `/O2` there.
+    /// The optimisation flags of a unit. g++ takes -Og for both, with two
+    /// passes of -O1 that pay for themselves: scalar replacement of
+    /// aggregates and the inlining of functions called once. That took a
+    /// quarter less CPU than -O1 for the hot unit and a twentieth less than
+    /// plain -Og for the other; with the per-token helpers always inlined
+    /// (core/always_inline.h), a call takes 0.9-1.1 times as long as with
+    /// -O1 and -Og (expand_bench with ZV_CRATE_LEVELS, BM_Call). Other
+    /// GCC-style drivers (clang++, which rejects those flags) take -O1 for
+    /// the hot unit and -Og, their -O1, for the other. cl.exe has no level
+    /// that trades speed for build time (`/O1` optimises for size), so both
+    /// units take `/O2` there.
     fn opt_flags(&self, hot: bool) -> &'static [&'static str] {
         match (self.msvc, self.gcc, hot) {
             (true, _, _) => &["/O2"],

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/always_inline.h"
+
 namespace zv {
 
 // Spans are indices into a table that the host side keeps (the Rust bridge,
@@ -21,14 +23,6 @@ inline constexpr SpanId kCallSite = 0;
 
 // Marks a token that is not an untouched copy of an input token.
 inline constexpr std::uint32_t kNoOrigin = 0xffffffffu;
-
-// Inlined even at -Og, where g++ builds the crate's core and inlines no
-// call of its own: for the few helpers that the parser calls per token.
-#if defined(__GNUC__)
-#define ZV_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define ZV_ALWAYS_INLINE inline
-#endif
 
 // Whether two texts are equal, by the first characters first: below -O2,
 // where the crate builds the core, `==` calls memcmp for every pair of the
