@@ -1,5 +1,5 @@
-// Inlined even at -Og, where g++ builds the crate's core and inlines no call
-// of its own: for the few helpers called per token or per byte.
+// Inlined even at -Og, where g++ builds the crate's core and inlines hardly
+// any call of its own: for the few helpers called per token or per byte.
 #pragma once
 
 #if defined(__GNUC__)
