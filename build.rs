@@ -25,16 +25,14 @@ const LIB_NAME: &str = "zorvane_macro_core";
 
 /// The files that a macro call spends most of its time in (perf of
 /// build-bench/expand_bench): the cursor, the expression parser, the
-/// builder, the tokens, text runs and the buffer codec. They form one
-/// translation unit at -O1, every other file the second, at -Og: each
-/// unit's files in path order, the same on every machine, so whether two
-/// names in anonymous namespaces clash is the same everywhere. The C++ is
-/// most of a clean build, and most of the C++ is code generation, mostly
-/// of inlined standard-library code: these levels took a quarter less of
-/// it than -O2 and -O1. A call takes about 1.6 times as long (expand_bench
-/// with ZV_CRATE_LEVELS), still a small share of what rustc spends on each
-/// invocation (bench/buildcost/recheck.sh); -Og for both units, or -O0 for
-/// the second, made it 2 to 2.5 times as long.
+/// builder, the tokens, text runs and the buffer codec, and the readers of
+/// paths, patterns, statements and types, so that both units take about as
+/// long to compile on two cores. They form one translation unit, every
+/// other file the second: each unit's files in path order, the same on
+/// every machine, so whether two names in anonymous namespaces clash is the
+/// same everywhere. The C++ is most of a clean build, and most of the C++
+/// is code generation, mostly of inlined standard-library code; the levels
+/// are in `Toolchain::opt_flags`.
 const HOT: &[&str] = &[
     "core/builder.cpp",
     "core/codec.cpp",
@@ -42,7 +40,14 @@ const HOT: &[&str] = &[
     "core/token.cpp",
     "syntax/cursor.cpp",
     "syntax/expr.cpp",
+    "syntax/pat.cpp",
+    "syntax/path.cpp",
+    "syntax/stmt.cpp",
+    "syntax/ty.cpp",
 ];
+
+/// g++'s flags for both units (see `Toolchain::opt_flags`).
+const GCC_LEVEL: &[&str] = &["-Og", "-ftree-sra", "-finline-functions-called-once"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set by cargo"));
@@ -224,6 +229,8 @@ impl Tool {
 /// The compiler, archiver and flags for one target.
 struct Toolchain {
     msvc: bool,
+    /// g++ itself: clang++ and other drivers reject GCC's pass flags.
+    gcc: bool,
     cxx: Tool,
     ar: Tool,
     flags: Vec<OsString>,
@@ -244,6 +251,7 @@ impl Toolchain {
         let msvc = has(target, "msvc");
         let cxx = Tool::find("CXX", target, if msvc { "cl.exe" } else { "c++" });
         let ar = Tool::find("AR", target, if msvc { "lib.exe" } else { "ar" });
+        let gcc = !msvc && is_gcc(&cxx);
         println!("cargo:rerun-if-env-changed=CARGO_CFG_TARGET_FEATURE");
         let mut flags: Vec<OsString> = if msvc {
             // The C runtime must match the one rustc links: static only
@@ -277,6 +285,7 @@ impl Toolchain {
         let object_ext = if msvc { "obj" } else { "o" };
         Toolchain {
             msvc,
+            gcc,
             cxx,
             ar,
             flags,
@@ -296,21 +305,30 @@ impl Toolchain {
         }
     }
 
-    /// The optimisation flag of a unit. cl.exe has no level that trades
-    /// speed for build time (`/O1` optimises for size), so both units take
-    /// `/O2` there.
-    fn opt_flag(&self, hot: bool) -> &'static str {
-        match (self.msvc, hot) {
-            (true, _) => "/O2",
-            (false, true) => "-O1",
-            (false, false) => "-Og",
+    /// The optimisation flags of a unit. g++ takes -Og for both, with two
+    /// passes of -O1 that pay for themselves: scalar replacement of
+    /// aggregates and the inlining of functions called once. That took a
+    /// quarter less CPU than -O1 for the hot unit and a twentieth less than
+    /// plain -Og for the other; with the per-token helpers always inlined
+    /// (core/always_inline.h), a call takes 0.9-1.1 times as long as with
+    /// -O1 and -Og (expand_bench with ZV_CRATE_LEVELS, BM_Call). Other
+    /// GCC-style drivers (clang++, which rejects those flags) take -O1 for
+    /// the hot unit and -Og, their -O1, for the other. cl.exe has no level
+    /// that trades speed for build time (`/O1` optimises for size), so both
+    /// units take `/O2` there.
+    fn opt_flags(&self, hot: bool) -> &'static [&'static str] {
+        match (self.msvc, self.gcc, hot) {
+            (true, _, _) => &["/O2"],
+            (false, true, _) => GCC_LEVEL,
+            (false, false, true) => &["-O1"],
+            (false, false, false) => &["-Og"],
         }
     }
 
     fn compile_command(&self, unit: &Unit) -> Command {
         let (source, object) = (&unit.source, &unit.object);
         let mut cmd = self.cxx.command();
-        cmd.args(&self.flags).arg(unit.opt).args(&self.extra_flags);
+        cmd.args(&self.flags).args(unit.opt).args(&self.extra_flags);
         if self.msvc {
             let mut fo = OsString::from("/Fo");
             fo.push(object.as_os_str());
@@ -339,6 +357,15 @@ impl Toolchain {
             fail(&format!("the archiver failed: {:?}", cmd));
         }
     }
+}
+
+/// Whether the compiler is g++, by the licence line of its `--version`,
+/// which g++ prints under every name and clang++ does not. One that cannot
+/// be run is not: compiling the first unit reports it.
+fn is_gcc(cxx: &Tool) -> bool {
+    let mut cmd = cxx.command();
+    cmd.arg("--version").stdin(Stdio::null()).stderr(Stdio::null());
+    cmd.output().map_or(false, |out| has(&String::from_utf8_lossy(&out.stdout), "Free Software Foundation"))
 }
 
 /// Prints the command (seen with `cargo build -vv`) and starts it; a tool
@@ -377,7 +404,7 @@ struct Unit {
     source: PathBuf,
     object: PathBuf,
     log: PathBuf,
-    opt: &'static str,
+    opt: &'static [&'static str],
     members: Vec<PathBuf>,
 }
 
@@ -403,7 +430,7 @@ fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolc
         }
     }
     let mut units = Vec::new();
-    for (members, opt) in [(hot, toolchain.opt_flag(true)), (cold, toolchain.opt_flag(false))] {
+    for (members, opt) in [(hot, toolchain.opt_flags(true)), (cold, toolchain.opt_flags(false))] {
         if members.is_empty() {
             continue;
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/always_inline.h"
 #include "core/check.h"
 
 namespace zv {
@@ -16,25 +17,25 @@ class ByteWriter {
  public:
   ByteWriter(std::uint8_t* begin, std::size_t capacity) : begin_(begin), at_(begin), end_(begin + capacity) {}
 
-  void u8(std::uint8_t v) {
+  ZV_ALWAYS_INLINE void u8(std::uint8_t v) {
     need(1);
     *at_++ = v;
   }
-  void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
+  ZV_ALWAYS_INLINE void ch(char c) { u8(static_cast<std::uint8_t>(c)); }
   // Writes `c` if `when`, without a branch: the byte is stored either way
   // and kept only then. It needs the room in both cases, so that the store
   // stays inside the block; the write that follows covers a byte not kept.
-  void ch_if(char c, bool when) {
+  ZV_ALWAYS_INLINE void ch_if(char c, bool when) {
     need(1);
     *at_ = static_cast<std::uint8_t>(c);
     at_ += when;
   }
-  void u32(std::uint32_t v) {
+  ZV_ALWAYS_INLINE void u32(std::uint32_t v) {
     need(4);
     put_u32(at_, v);
     at_ += 4;
   }
-  void bytes(std::string_view s) {
+  ZV_ALWAYS_INLINE void bytes(std::string_view s) {
     need(s.size());
     copy_short(at_, s.data(), s.size());
     at_ += s.size();
@@ -49,12 +50,12 @@ class ByteWriter {
   std::uint8_t* begin() const { return begin_; }
 
  private:
-  void need(std::size_t n) const {
+  ZV_ALWAYS_INLINE void need(std::size_t n) const {
     internal_check(static_cast<std::size_t>(end_ - at_) >= n, "token buffer written past its reserved size");
   }
   // Texts are short: overlapping fixed-size copies stay inline, where a
   // memcpy of unknown length is a call.
-  static void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
+  ZV_ALWAYS_INLINE static void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
     if (n > 16) {
       std::memcpy(to, from, n);
     } else if (n >= 8) {
@@ -69,7 +70,7 @@ class ByteWriter {
       to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
     }
   }
-  static void put_u32(std::uint8_t* p, std::uint32_t v) {
+  ZV_ALWAYS_INLINE static void put_u32(std::uint8_t* p, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
   }
 

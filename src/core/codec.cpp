@@ -30,19 +30,19 @@ class Reader {
  public:
   Reader(const std::uint8_t* data, std::size_t len) : data_(data), len_(len) {}
 
-  bool u8(std::uint8_t& v) {
+  ZV_ALWAYS_INLINE bool u8(std::uint8_t& v) {
     if (len_ - pos_ < 1) return false;
     v = data_[pos_++];
     return true;
   }
-  bool u32(std::uint32_t& v) {
+  ZV_ALWAYS_INLINE bool u32(std::uint32_t& v) {
     if (len_ - pos_ < 4) return false;
     v = std::uint32_t{data_[pos_]} | std::uint32_t{data_[pos_ + 1]} << 8 | std::uint32_t{data_[pos_ + 2]} << 16 |
         std::uint32_t{data_[pos_ + 3]} << 24;
     pos_ += 4;
     return true;
   }
-  bool text(std::string_view& v) {
+  ZV_ALWAYS_INLINE bool text(std::string_view& v) {
     std::uint32_t n = 0;
     if (!u32(n) || len_ - pos_ < n) return false;
     v = std::string_view(reinterpret_cast<const char*>(data_ + pos_), n);

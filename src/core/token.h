@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "core/always_inline.h"
 
 namespace zv {
 
@@ -20,6 +23,14 @@ inline constexpr SpanId kCallSite = 0;
 
 // Marks a token that is not an untouched copy of an input token.
 inline constexpr std::uint32_t kNoOrigin = 0xffffffffu;
+
+// Whether two texts are equal, by the first characters first: below -O2,
+// where the crate builds the core, `==` calls memcmp for every pair of the
+// same length, and the parser holds nearly every word against keywords.
+ZV_ALWAYS_INLINE bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || (a.data()[0] == b.data()[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 enum class TokKind : std::uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
@@ -102,7 +113,7 @@ struct Token {
   bool is_punct() const { return kind == TokKind::Punct; }
   bool is_literal() const { return kind == TokKind::Literal; }
   bool is_group() const { return kind == TokKind::Group; }
-  bool is_ident(std::string_view t) const { return kind == TokKind::Ident && text == t; }
+  ZV_ALWAYS_INLINE bool is_ident(std::string_view t) const { return kind == TokKind::Ident && same_text(text, t); }
   bool is_punct(char c) const { return kind == TokKind::Punct && ch == c; }
   bool is_group(Delim d) const { return kind == TokKind::Group && delim == d; }
   // Index just past this tree, given its own index.

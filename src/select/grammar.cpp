@@ -7,7 +7,7 @@ namespace zv::select {
 namespace {
 
 // The head of one case, up to but not including `=>`.
-bool parse_head(syntax::Parser& p, const Select& sel, CaseKind& kind) {
+bool parse_head(syntax::Parser& p, const Select& sel, CaseHead& head) {
   // Duplicates are reported at the keyword itself, before any of the case
   // is consumed.
   if (kw::complete::peek(p)) {
@@ -16,7 +16,7 @@ bool parse_head(syntax::Parser& p, const Select& sel, CaseKind& kind) {
       return false;
     }
     if (!kw::complete::parse(p)) return false;
-    kind = CaseComplete{};
+    head.kind = CaseHead::complete;
     return true;
   }
   if (p.peek_keyword("default")) {
@@ -25,14 +25,14 @@ bool parse_head(syntax::Parser& p, const Select& sel, CaseKind& kind) {
       return false;
     }
     p.eat_keyword("default");
-    kind = CaseDefault{};
+    head.kind = CaseHead::default_;
     return true;
   }
   const syntax::Pat* pat = p.parse_pat_top();
   if (!pat || !p.expect_punct("=")) return false;
   const syntax::Expr* fut = p.parse_expr();
   if (!fut) return false;
-  kind = CaseBranch{pat, fut};
+  head = CaseHead{CaseHead::branch, pat, fut};
   return true;
 }
 
@@ -40,8 +40,8 @@ bool parse_head(syntax::Parser& p, const Select& sel, CaseKind& kind) {
 
 bool parse_select(syntax::Parser& p, Select& out) {
   while (!p.at_end()) {
-    CaseKind kind;
-    if (!parse_head(p, out, kind) || !p.expect_punct("=>")) return false;
+    CaseHead head;
+    if (!parse_head(p, out, head) || !p.expect_punct("=>")) return false;
     const syntax::Expr* body = p.parse_arm_body();
     if (!body) return false;
 
@@ -52,14 +52,13 @@ bool parse_select(syntax::Parser& p, Select& out) {
       return false;
     }
 
-    if (std::holds_alternative<CaseComplete>(kind)) {
+    if (head.kind == CaseHead::complete) {
       out.complete_body = body;
-    } else if (std::holds_alternative<CaseDefault>(kind)) {
+    } else if (head.kind == CaseHead::default_) {
       out.default_body = body;
     } else {
-      const CaseBranch& b = std::get<CaseBranch>(kind);
-      out.future_exprs.push_back(b.future);
-      out.handlers.emplace_back(b.pattern, body);
+      out.future_exprs.push_back(head.future);
+      out.handlers.emplace_back(head.pattern, body);
     }
   }
   return true;

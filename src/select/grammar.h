@@ -2,7 +2,6 @@
 #pragma once
 
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "syntax/ast.h"
@@ -18,14 +17,14 @@ struct Select {
   std::vector<std::pair<const syntax::Pat*, const syntax::Expr*>> handlers;
 };
 
-// The head of the case being read, consumed when the case is stored.
-struct CaseComplete {};
-struct CaseDefault {};
-struct CaseBranch {
-  const syntax::Pat* pattern;
-  const syntax::Expr* future;
+// The head of the case being read, consumed when the case is stored. A
+// tag rather than a variant: <variant> is a large header to parse in every
+// build of the crate.
+struct CaseHead {
+  enum Kind { complete, default_, branch } kind = branch;
+  const syntax::Pat* pattern = nullptr;  // branch only
+  const syntax::Expr* future = nullptr;  // branch only
 };
-using CaseKind = std::variant<CaseComplete, CaseDefault, CaseBranch>;
 
 // Reads cases until the input is empty. False once the parser has failed.
 bool parse_select(syntax::Parser& p, Select& out);

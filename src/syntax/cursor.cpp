@@ -69,7 +69,7 @@ bool Parser::is_reserved_word(std::string_view w) {
   static constexpr std::string_view k8[] = {"abstract", "continue", "override"};
   auto any = [w](const auto& words) {
     for (std::string_view k : words)
-      if (k == w) return true;
+      if (same_text(k, w)) return true;
     return false;
   };
   switch (w.size()) {

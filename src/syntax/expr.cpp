@@ -91,7 +91,7 @@ constexpr ExprKeyword kExprKeywords[] = {
 
 const ExprKeyword* find_expr_keyword(std::string_view w) {
   for (const ExprKeyword& k : kExprKeywords)
-    if (k.word == w) return &k;
+    if (same_text(k.word, w)) return &k;
   return nullptr;
 }
 

@@ -50,9 +50,12 @@ fn tools_and_flags_come_from_the_first_variable_set_in_the_shared_order() {
         let (ok, _) = s.build(true, &vars);
         assert!(!ok);
         let log = s.log();
-        let launched = log.lines().find(|l| l.starts_with("launcher ")).expect("the launcher ran");
-        assert!(launched.starts_with(&format!("launcher {} -std=c++20", compiler)), "{}", log);
-        let compiled = log.lines().find(|l| l.starts_with("cxx ")).expect("the launcher ran the compiler");
+        // First the question which compiler it is (g++ takes flags that
+        // clang++ rejects), then the units, through the launcher alike.
+        let launched: Vec<&str> = log.lines().filter(|l| l.starts_with("launcher ")).collect();
+        assert_eq!(launched.first().copied(), Some(format!("launcher {} --version", compiler).as_str()), "{}", log);
+        assert!(launched.get(1).map_or(false, |l| l.starts_with(&format!("launcher {} -std=c++20", compiler))), "{}", log);
+        let compiled = log.lines().find(|l| l.starts_with("cxx -std=")).expect("the launcher ran the compiler");
         assert!(compiled.contains(&format!("-DFLAG{} ", first)), "{} wins:\n{}", flags[first], log);
         // After the unit's optimisation level, so that CXXFLAGS=-O0 wins.
         let opt = compiled.find(" -O").expect("an optimisation level");
