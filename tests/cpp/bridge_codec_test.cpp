@@ -13,20 +13,6 @@
 namespace zv::testing {
 namespace {
 
-// name -> the literal text of each top-level `const NAME: T = literal;`.
-std::map<std::string, std::string> read_consts(const std::string& source) {
-  Source src(source);
-  const TokenVec& t = src.tokens;
-  std::map<std::string, std::string> consts;
-  for (std::uint32_t i = 0; i + 1 < t.size(); i = t[i].next(i)) {
-    if (!t[i].is_ident("const") || !t[i + 1].is_ident()) continue;
-    std::uint32_t j = i + 2;
-    while (j < t.size() && !t[j].is_punct('=')) j = t[j].next(j);
-    if (j + 1 < t.size() && t[j + 1].is_literal()) consts[std::string(t[i + 1].text)] = std::string(t[j + 1].text);
-  }
-  return consts;
-}
-
 std::string n(int v) { return std::to_string(v); }
 
 // The constants the bridge must have, and their literal text.
@@ -51,7 +37,7 @@ std::map<std::string, std::string> expected() {
 
 // What in `source` (the text of a bridge.rs) disagrees with the codec.
 std::vector<std::string> mismatches(const std::string& source) {
-  const std::map<std::string, std::string> consts = read_consts(source);
+  const std::map<std::string, std::string> consts = rust_consts(Source(source).tokens);
   std::vector<std::string> out;
   for (const auto& [name, want] : expected()) {
     auto c = consts.find(name);

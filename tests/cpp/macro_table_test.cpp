@@ -57,6 +57,7 @@ void read_call(TokenSpan body, Entry& e) {
 
 LibRs read_lib_rs(TokenSpan toks) {
   LibRs lib;
+  lib.consts = rust_consts(toks);
   Entry next;  // attributes seen since the last item
   for (std::uint32_t i = 0; i < toks.size(); i = toks[i].next(i)) {
     const Token& t = toks[i];
@@ -69,8 +70,7 @@ LibRs read_lib_rs(TokenSpan toks) {
       }
       continue;
     }
-    if (is_ident(t, "const") && i + 5 < toks.size()) {
-      lib.consts[std::string(toks[i + 1].text)] = std::string(toks[i + 5].text);
+    if (is_ident(t, "const")) {
       next = {};
       continue;
     }

@@ -194,6 +194,17 @@ std::string repo_file(const std::string& path) {
   return text.str();
 }
 
+std::map<std::string, std::string> rust_consts(TokenSpan t) {
+  std::map<std::string, std::string> consts;
+  for (std::uint32_t i = 0; i + 1 < t.size(); i = t[i].next(i)) {
+    if (!t[i].is_ident("const") || !t[i + 1].is_ident()) continue;
+    std::uint32_t j = i + 2;
+    while (j < t.size() && !t[j].is_punct('=')) j = t[j].next(j);
+    if (j + 1 < t.size() && t[j + 1].is_literal()) consts[std::string(t[i + 1].text)] = std::string(t[j + 1].text);
+  }
+  return consts;
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   if (at == std::string::npos) ADD_FAILURE() << "no `" << from << "` in the text";

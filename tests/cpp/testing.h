@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -73,6 +74,9 @@ std::string unquote(std::string_view literal);
 // The text of a file of the repository, by its path from the root
 // ("src/lib.rs"); a file that cannot be read fails the current test.
 std::string repo_file(const std::string& path);
+// name -> the literal text of each top-level `const NAME: T = literal;` of
+// Rust source tokens.
+std::map<std::string, std::string> rust_consts(TokenSpan toks);
 // `text` with its first `from` replaced by `to`; a `from` that is not there
 // fails the current test.
 std::string replaced(std::string text, const std::string& from, const std::string& to);
