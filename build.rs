@@ -408,14 +408,18 @@ struct Unit {
     members: Vec<PathBuf>,
 }
 
+/// `path` from `src`, as `HOT` names it.
+fn relative<'a>(path: &'a Path, src: &Path) -> &'a Path {
+    path.strip_prefix(src).unwrap_or(path)
+}
+
 /// Splits the sources into the `HOT` unit and the rest, each in path
 /// order, and writes each unit's source.
 fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolchain) -> Vec<Unit> {
     let mut hot = Vec::new();
     let mut cold = Vec::new();
     for source in sources {
-        let rel = source.strip_prefix(src).unwrap_or(source);
-        if HOT.iter().any(|name| rel == Path::new(name)) {
+        if HOT.iter().any(|name| relative(source, src) == Path::new(name)) {
             hot.push(source.clone());
         } else {
             cold.push(source.clone());
@@ -424,7 +428,7 @@ fn plan_units(sources: &[PathBuf], src: &Path, obj_dir: &Path, toolchain: &Toolc
     // A renamed or removed file would drop out of the hot unit unseen.
     if hot.len() < HOT.len() {
         for name in HOT {
-            if !hot.iter().any(|s| s.strip_prefix(src).unwrap_or(s) == Path::new(name)) {
+            if !hot.iter().any(|s| relative(s, src) == Path::new(name)) {
                 fail(&format!("build.rs names src/{} as hot, but there is no such file", name));
             }
         }
@@ -503,7 +507,7 @@ fn compile_all(toolchain: &Toolchain, units: &[Unit]) {
                 if !members.is_empty() {
                     members.push_str(", ");
                 }
-                members.push_str(&m.strip_prefix(src).unwrap_or(m).to_string_lossy());
+                members.push_str(&relative(m, src).to_string_lossy());
             }
             fail(&format!(
                 "compiling the C++ core failed: {:?}\n\
